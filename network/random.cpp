@@ -1,0 +1,6 @@
+#include "network/random.h"
+
+Random& processRandom() {
+    static Random generator;
+    return generator;
+}
