@@ -14,7 +14,9 @@
 class Network;
 
 // The largest state count analysed. The one-step matrix and the two k-step
-// matrices kept at a time take 3 * S * S doubles: 384 MiB at this limit.
+// matrices kept at a time take 3 * S * S doubles, 384 MiB at this limit, plus
+// 12 bytes per nonzero entry of the one-step matrix. Beyond it the analysis
+// prints one line on standard output and writes nothing else.
 constexpr uint64_t maxAnalysisStates = 4096;
 
 // x cut, not rounded, after `digits` decimals.
