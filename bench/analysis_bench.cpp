@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/image.h"
 #include "network/analysis.h"
 #include "network/network.h"
 #include "network/report.h"
@@ -82,11 +84,12 @@ std::vector<NodeSpec> ringGraph(int n) {
     return specs;
 }
 
-// The model never draws, so the canvas and fonts are only names here.
+// The model never draws: the fonts are only names, bound to untouched storage.
 struct Lab {
-    alignas(8) unsigned char storage[64] = {};
-    Canvas& canvas = *reinterpret_cast<Canvas*>(&storage);
-    Font& font = *reinterpret_cast<Font*>(&storage);
+    Image image{8, 8};
+    Canvas canvas{&image};
+    alignas(std::max_align_t) unsigned char fontStorage[256] = {};
+    Font& font = *reinterpret_cast<Font*>(fontStorage);
     Network network{canvas, font, font};
 
     explicit Lab(const std::vector<NodeSpec>& specs) { network.setGraph(static_cast<int32_t>(specs.size()), specs); }

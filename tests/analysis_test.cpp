@@ -8,22 +8,17 @@
 #include <vector>
 
 #include "network/network.h"
+#include "tests/network_fixture.h"
 
 namespace {
 
-// The model never draws, so the canvas and fonts are only names here.
-struct AnalysisFixture : ::testing::Test {
-    alignas(8) unsigned char storage[64] = {};
-    Canvas& canvas = *reinterpret_cast<Canvas*>(&storage);
-    Font& font = *reinterpret_cast<Font*>(&storage);
-    Network network{canvas, font, font};
-
+struct AnalysisFixture : NetworkFixture {
     // Rows of '0' and '1', every parameter 1.0.
     void load(const std::vector<std::string>& rows) {
-        std::vector<NodeSpec> specs(rows.size());
+        std::vector<std::vector<uint32_t>> links(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
-            for (char c : rows[i]) specs[i].links.push_back(c == '1' ? 1u : 0u);
-        network.setGraph(static_cast<int32_t>(rows.size()), specs);
+            for (char c : rows[i]) links[i].push_back(c == '1' ? 1u : 0u);
+        NetworkFixture::load(links);
     }
 };
 
