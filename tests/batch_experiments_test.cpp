@@ -205,6 +205,10 @@ struct UnwritableCase {
     const char* fileName;
 };
 
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.fileName;
+}
+
 class UnwritableStatistics : public BatchExperiments,
                              public ::testing::WithParamInterface<UnwritableCase> {};
 
