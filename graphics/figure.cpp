@@ -180,8 +180,8 @@ void Polygon::traceOutline() {
         const double x0 = vertex->x, y0 = vertex->y, dx = edge->x, dy = edge->y;
         if (dy == 0) continue;
         const double slope = dx / dy;
-        // A non-finite vertex or slope has no row positions to give.
-        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(slope)) continue;
+        // A non-finite vertex, edge or slope has no row positions to give.
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(dy) || !std::isfinite(slope)) continue;
         if (dy > 0) {
             const int64_t first = clampRow(std::floor(y0));
             const int64_t last = clampRow(std::ceil(y0 + dy) - 1);
