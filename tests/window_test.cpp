@@ -1,10 +1,33 @@
 #include "graphics/window.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <string>
 
 namespace {
+
+int pinLibrary(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// The offscreen driver's OpenGL renderer loads Mesa, which keeps a few blocks
+// only in its own globals until the process ends. SDL unloads it with the
+// last window that used it, and the leak check at exit would then count those
+// blocks as lost. So a first window loads the renderer's libraries (a present
+// included) and they are pinned while it still stands.
+struct PinRendererLibraries : ::testing::Environment {
+    void SetUp() override {
+        Image image(4, 4);
+        Canvas(&image).fill(0);
+        Window window(&image, "pin", 0, 0, -1, -1);
+        window.present();
+        dl_iterate_phdr(pinLibrary, nullptr);
+    }
+};
+const auto* pinning = ::testing::AddGlobalTestEnvironment(new PinRendererLibraries);
 
 struct SizeCase {
     const char* name;
