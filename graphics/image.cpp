@@ -8,9 +8,11 @@
 
 namespace {
 
-// The pixel memory's size is a 32-bit quantity; a larger one would be cut.
+// The pixel memory's size is a 32-bit quantity; a larger one would be cut and
+// the image would own less memory than its rows address. A pitch of 0 is
+// computePitch's word for a width whose pitch has no signed 32-bit value.
 bool fitsIn32Bits(uint32_t height, int32_t pitch) {
-    return static_cast<uint64_t>(height) * static_cast<uint64_t>(pitch) <= UINT32_MAX;
+    return pitch > 0 && static_cast<uint64_t>(height) * static_cast<uint64_t>(pitch) <= UINT32_MAX;
 }
 
 }  // namespace
@@ -69,13 +71,15 @@ uint32_t Image::dataSize() const {
 uint32_t Image::allocatedSize() const { return height * static_cast<uint32_t>(pitch); }
 
 void Image::computePitch(uint32_t width, int32_t& pitch, int32_t& shift) {
-    uint32_t power = 1;
+    // In 64 bits, so that widths above 2^31 end the loop instead of wrapping.
     int32_t log2 = 0;
-    while (power < width) {
-        power <<= 1;
-        ++log2;
+    while ((uint64_t{1} << log2) < width) ++log2;
+    // 4 << 28 is the largest power of two a signed 32-bit pitch can hold.
+    if (log2 > 28) {
+        pitch = shift = 0;
+        return;
     }
-    pitch = static_cast<int32_t>(4 * power);
+    pitch = int32_t{4} << log2;
     shift = 2 + log2;
 }
 
@@ -165,11 +169,13 @@ Image* Image::copyRegion(Image* destination, uint32_t x1, uint32_t y1, uint32_t 
 }
 
 bool Image::clipRect(double& x1, double& y1, double& x2, double& y2) const {
+    // fmax/fmin rather than std::clamp: a NaN comes out as a bound, never as a
+    // NaN that the callers' floor and ceil would turn into an integer.
     const double w = width, h = height;
-    x1 = std::clamp(x1, 0.0, w);
-    x2 = std::clamp(x2, 0.0, w);
-    y1 = std::clamp(y1, 0.0, h);
-    y2 = std::clamp(y2, 0.0, h);
+    x1 = std::fmax(0.0, std::fmin(x1, w));
+    x2 = std::fmax(0.0, std::fmin(x2, w));
+    y1 = std::fmax(0.0, std::fmin(y1, h));
+    y2 = std::fmax(0.0, std::fmin(y2, h));
     if (x1 > x2) {
         const double moved = x1;
         x1 = x2;

@@ -46,6 +46,8 @@ public:
     Image* copyRegion(Image* destination, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) const;
     bool clipRect(double& x1, double& y1, double& x2, double& y2) const;
 
+    // Pitch and shift 0 for a width above 2^28, whose pitch has no signed
+    // 32-bit value; such an image is refused like one of more than 4 GiB.
     static void computePitch(uint32_t width, int32_t& pitch, int32_t& shift);
 
 private:
