@@ -21,8 +21,8 @@ using probe::Probe;
 struct PanelInput : ::testing::Test {
     Image image{1024, 768};
     Canvas canvas{&image};
-    Font bigFont{&image, BRIVOKE_TEST_FONT, 24};
-    Font smallFont{&image, BRIVOKE_TEST_FONT, 20};
+    probe::TestFont bigFont{&image, BRIVOKE_TEST_FONT, 24};
+    probe::TestFont smallFont{&image, BRIVOKE_TEST_FONT, 20};
     Network network{canvas, bigFont, smallFont};
 
     // A drag acts in the next frame's mouseMove, with that frame's position.
