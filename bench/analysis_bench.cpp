@@ -100,9 +100,6 @@ constexpr int32_t batchOptions = 29;
 constexpr int32_t horizon = 16;
 constexpr int32_t blockColumns = 16;
 
-// ------------------------------------------------------------ the baseline
-
-
 struct Run {
     std::string report;
     std::string progress;
