@@ -1,6 +1,6 @@
 // The exact analysis of the third batch experiment's largest graph (K5, 1024
 // states) and of a ring of seven nodes (C7, 128 states), options 29, horizon
-// 16, against the literal k-step product kept here as the baseline.
+// 16, against the literal k-step product (tests/literal_product.h) as the baseline.
 //
 // Before the timed benchmarks run, each graph is analysed once both ways: the
 // program checks that both write the same bytes (report and standard output),
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "graphics/image.h"
+#include "tests/literal_product.h"
 #include "network/analysis.h"
 #include "network/network.h"
 #include "network/report.h"
@@ -98,18 +99,6 @@ struct Lab {
 constexpr int32_t batchOptions = 29;
 constexpr int32_t horizon = 16;
 constexpr int32_t blockColumns = 16;
-
-// ------------------------------------------------------------ the baseline
-
-// The k-step product as it reads: every i for every c, P read by column.
-void literalRowProduct(const AnalysisContext& context, const double* previousRow, double* nextRow) {
-    const int32_t count = context.stateCount;
-    for (int32_t c = 0; c < count; ++c) {
-        long double total = 0.0L;
-        for (int32_t i = 0; i < count; ++i) total += previousRow[i] * context.transitionAt(i, c);
-        nextRow[c] = static_cast<double>(total);
-    }
-}
 
 struct Run {
     std::string report;

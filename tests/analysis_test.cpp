@@ -1,3 +1,4 @@
+#include "tests/literal_product.h"
 #include "network/analysis.h"
 
 #include <gtest/gtest.h>
@@ -195,15 +196,6 @@ TEST_F(AnalysisFixture, LeavesTheNetworkAsItWas) {
     EXPECT_EQ(network.target, (std::vector<int32_t>{1, 2, 0}));
 }
 
-// The product as it reads: every i for every c, P read by column.
-void literalRowProduct(const AnalysisContext& context, const double* previousRow, double* nextRow) {
-    const int32_t count = context.stateCount;
-    for (int32_t c = 0; c < count; ++c) {
-        long double total = 0.0L;
-        for (int32_t i = 0; i < count; ++i) total += previousRow[i] * context.transitionAt(i, c);
-        nextRow[c] = static_cast<double>(total);
-    }
-}
 
 // Skipping P's zeros must change no bit: checked matrix by matrix up to H15
 // on graphs with unequal parameters, exact zeros and ones among them.
