@@ -81,8 +81,8 @@ start_app() {
     WID=$(timeout 30 xdotool search --sync --onlyvisible --name '^brivoke app$' | head -n 1) ||
         fail "no window titled \"brivoke app\" appeared"
     [ -n "$WID" ] || fail "no window titled \"brivoke app\" appeared"
-    # The first picture: the panel's top grid line is drawn.
-    probe_wait 20 48,150,303030 || fail "the first frame was not drawn"
+    # The first picture: the panel's first vertical grid line is drawn.
+    probe_wait 20 48,150,787878 || fail "the first frame was not drawn"
 }
 
 # stop_app: the window manager's close request; the program must end with 0.
