@@ -15,6 +15,7 @@ E2E_XVFB_PID=
 APP_PID=
 APP_DIR=
 APP_OUT=
+APP_ERR=
 WID=
 
 # SDL's own choices, not the program's: the X11 video driver, no sound device.
@@ -27,7 +28,7 @@ fail() {
         echo "--- last lines of the program's standard output:" >&2
         tail -n 20 "$APP_OUT" >&2 || true
         echo "--- its standard error:" >&2
-        tail -n 20 "$APP_DIR/stderr.txt" >&2 || true
+        tail -n 20 "$APP_ERR" >&2 || true
     fi
     exit 1
 }
@@ -72,11 +73,13 @@ new_workdir() {
     echo "$dir"
 }
 
-# start_app DIR: runs the program in DIR, its standard output into DIR/stdout.txt.
+# start_app DIR [LOG]: runs the program in DIR, its standard output into
+# LOG.stdout (default DIR/stdout.txt) and its standard error beside it.
 start_app() {
     APP_DIR=$1
-    APP_OUT="$APP_DIR/stdout.txt"
-    (cd "$APP_DIR" && exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_DIR/stderr.txt") &
+    APP_OUT=${2:-"$APP_DIR/stdout.txt"}
+    APP_ERR="${APP_OUT%.txt}.stderr.txt"
+    (cd "$APP_DIR" && exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR") &
     APP_PID=$!
     WID=$(timeout 30 xdotool search --sync --onlyvisible --name '^brivoke app$' | head -n 1) ||
         fail "no window titled \"brivoke app\" appeared"
