@@ -1,0 +1,237 @@
+#include "app/batch_experiments.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/image.h"
+#include "network/network.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What an experiment leaves in the model, for comparing two runs.
+struct ModelState {
+    int32_t nodeCount;
+    std::vector<std::vector<uint32_t>> adjacency;
+    std::array<std::vector<double>, 3> parameters;
+    std::vector<int32_t> pointer;
+    std::vector<int32_t> target;
+    bool operator==(const ModelState&) const = default;
+};
+
+// Each test runs in a fresh directory of its own and sees standard output as text.
+class BatchExperiments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousDirectory = fs::current_path();
+        workDirectory = fs::temp_directory_path() /
+                        ("brivoke-batch-" + std::to_string(::getpid()) + "-" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(workDirectory);
+        fs::create_directories(workDirectory);
+        fs::current_path(workDirectory);
+    }
+
+    void TearDown() override {
+        fs::current_path(previousDirectory);
+        fs::remove_all(workDirectory);
+    }
+
+    // Runs the experiment and returns what it wrote to standard output.
+    std::string run(void (*experiment)(Network&)) {
+        std::ostringstream captured;
+        std::streambuf* original = std::cout.rdbuf(captured.rdbuf());
+        experiment(network);
+        std::cout.rdbuf(original);
+        return captured.str();
+    }
+
+    ModelState model() const {
+        return {network.nodeCount, network.adjacency, network.parameters, network.pointer,
+                network.target};
+    }
+
+    Image image{64, 64};
+    Canvas canvas{&image};
+    // The experiments never draw, so the fonts are only names here.
+    alignas(8) unsigned char fontStorage[64] = {};
+    Font& font = *reinterpret_cast<Font*>(&fontStorage);
+    Network network{canvas, font, font};
+    fs::path previousDirectory;
+    fs::path workDirectory;
+};
+
+// The row counts of the "DATA:" blocks of a report file, in order.
+std::vector<size_t> dataBlockSizes(const std::vector<std::string>& lines) {
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != "DATA:") {
+            continue;
+        }
+        size_t rows = 0;
+        while (i + 1 + rows < lines.size() && !lines[i + 1 + rows].empty()) {
+            ++rows;
+        }
+        sizes.push_back(rows);
+    }
+    return sizes;
+}
+
+void expectGraph(const Network& network, const std::vector<std::string>& rows,
+                 const std::vector<double>& gamma) {
+    ASSERT_EQ(network.nodeCount, static_cast<int32_t>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(network.adjacency[i][k], rows[i][k] == '1' ? 1u : 0u) << i << "," << k;
+        }
+        EXPECT_EQ(network.parameters[0][i], 1.0) << "alpha of node " << i;
+        EXPECT_EQ(network.parameters[1][i], 1.0) << "beta of node " << i;
+        EXPECT_EQ(network.parameters[2][i], gamma[i]) << "gamma of node " << i;
+    }
+}
+
+TEST_F(BatchExperiments, Stat1WritesNineReportsAndLeavesK3) {
+    const std::string out = run(runStat1);
+
+    EXPECT_EQ(out,
+              "COMPLETED 0\\9\nCOMPLETED 1\\9\nCOMPLETED 2\\9\nCOMPLETED 3\\9\nCOMPLETED 4\\9\n"
+              "COMPLETED 5\\9\nCOMPLETED 6\\9\nCOMPLETED 7\\9\nCOMPLETED 8\\9\nCOMPLETED 9\\9\n");
+    const std::vector<std::string> lines = linesOf(readFile("stat1.txt"));
+    EXPECT_EQ(dataBlockSizes(lines), (std::vector<size_t>{2, 3, 3, 4, 4, 4, 5, 6, 7}));
+    // The D4 block shows the graph that lacks the edge 1-3.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1101 1.000 1.000 1.000"), lines.end());
+    expectGraph(network, {"011", "101", "110"}, {1.0, 1.0, 1.0});
+}
+
+TEST_F(BatchExperiments, Stat2SweepsGammaOverTenConfigurations) {
+    const std::string out = run(runStat2);
+
+    EXPECT_EQ(out,
+              "COMPLETED  0\\10\nCOMPLETED  1\\10\nCOMPLETED  2\\10\nCOMPLETED  3\\10\n"
+              "COMPLETED  4\\10\nCOMPLETED  5\\10\nCOMPLETED  6\\10\nCOMPLETED  7\\10\n"
+              "COMPLETED  8\\10\nCOMPLETED  9\\10\nCOMPLETED 10\\10\n");
+
+    const std::vector<std::string> sweep = {
+        "1.00000000", "0.70710678", "0.50000000", "0.35355339", "0.25000000",
+        "0.17677670", "0.12500000", "0.08838835", "0.06250000", "0.04419417",
+        "0.03125000", "0.02209709", "0.01562500", "0.01104854", "0.00000000"};
+    const std::vector<std::string> lines = linesOf(readFile("stat2.txt"));
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+        const size_t mark = line.find(" :: ");
+        if (mark != std::string::npos) {
+            EXPECT_EQ(mark, 10u) << line;
+            values.push_back(line.substr(0, mark));
+        }
+    }
+    ASSERT_EQ(values.size(), 150u);
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i], sweep[i % 15]) << "sweep line " << i;
+    }
+    EXPECT_EQ(dataBlockSizes(lines), (std::vector<size_t>{3, 3, 4, 4, 4, 4, 4, 4, 5, 6}));
+
+    // Each configuration's block carries 0.123 on its swept nodes.
+    const std::vector<std::string> blockRows = {
+        "011 1.000 1.000 1.000", "101 1.000 1.000 1.000", "110 1.000 1.000 0.123"};
+    auto first = std::find(lines.begin(), lines.end(), "DATA:");
+    ASSERT_NE(first, lines.end());
+    EXPECT_TRUE(std::equal(blockRows.begin(), blockRows.end(), first + 1));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "101000 1.000 1.000 0.123"), lines.end());
+
+    expectGraph(network, {"010001", "101000", "010100", "001010", "000101", "100010"},
+                {1.0, 0.0, 1.0, 0.0, 1.0, 0.0});
+}
+
+TEST_F(BatchExperiments, Stat3AnalysesK5WithProgressOnStandardOutput) {
+    const std::string out = run(runStat3);
+
+    const std::vector<std::string> progress = linesOf(out);
+    ASSERT_FALSE(progress.empty());
+    for (const std::string& line : progress) {
+        ASSERT_EQ(line.rfind("analize: ", 0), 0u) << "not an analysis progress line: " << line;
+    }
+    EXPECT_EQ(progress.back(), "analize: 100%; calculation: 100.000%");
+
+    const std::vector<std::string> lines = linesOf(readFile("stat3.txt"));
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "DATA:");
+    EXPECT_EQ(lines[1], "01111 1.000 1.000 1.000");
+    EXPECT_EQ(dataBlockSizes(lines), (std::vector<size_t>{5}));
+    expectGraph(network, {"01111", "10111", "11011", "11101", "11110"}, {1, 1, 1, 1, 1});
+}
+
+TEST_F(BatchExperiments, RunsAgainRewriteIdenticalFiles) {
+    const std::pair<void (*)(Network&), const char*> cases[] = {{runStat1, "stat1.txt"},
+                                                                {runStat2, "stat2.txt"}};
+    for (auto [experiment, fileName] : cases) {
+        run(experiment);
+        const std::string first = readFile(fileName);
+        run(experiment);
+        EXPECT_EQ(readFile(fileName), first) << fileName;
+        EXPECT_FALSE(first.empty());
+    }
+}
+
+// A statistics file that cannot be created: a directory already holds its name.
+struct UnwritableCase {
+    void (*experiment)(Network&);
+    const char* fileName;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.fileName;
+}
+
+class UnwritableStatistics : public BatchExperiments,
+                             public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableStatistics, NamesTheFileThenRunsAsUsual) {
+    const UnwritableCase& c = GetParam();
+    const std::string normalOut = run(c.experiment);
+    const ModelState normalModel = model();
+
+    fs::remove(c.fileName);
+    fs::create_directory(c.fileName);
+    network.setGraph(2, {NodeSpec{{0, 1}}, NodeSpec{{1, 0}}});
+    const std::string failedOut = run(c.experiment);
+
+    EXPECT_EQ(failedOut, std::string(c.fileName) + ": cannot write: Is a directory\n" + normalOut);
+    EXPECT_TRUE(model() == normalModel);
+    EXPECT_TRUE(fs::is_directory(c.fileName));
+    EXPECT_TRUE(fs::is_empty(c.fileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachExperiment, UnwritableStatistics,
+                         ::testing::Values(UnwritableCase{runStat1, "stat1.txt"},
+                                           UnwritableCase{runStat2, "stat2.txt"},
+                                           UnwritableCase{runStat3, "stat3.txt"}),
+                         [](const auto& info) { return std::string(info.param.fileName, 5); });
+
+}  // namespace
