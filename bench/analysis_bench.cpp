@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/font.h"
 #include "graphics/image.h"
 #include "tests/literal_product.h"
 #include "network/analysis.h"
@@ -85,12 +86,11 @@ std::vector<NodeSpec> ringGraph(int n) {
     return specs;
 }
 
-// The model never draws: the fonts are only names, bound to untouched storage.
+// The analysis never draws; the network still needs its canvas and font.
 struct Lab {
     Image image{8, 8};
     Canvas canvas{&image};
-    alignas(std::max_align_t) unsigned char fontStorage[256] = {};
-    Font& font = *reinterpret_cast<Font*>(fontStorage);
+    Font font{&image, BRIVOKE_TEST_FONT, 20};
     Network network{canvas, font, font};
 
     explicit Lab(const std::vector<NodeSpec>& specs) { network.setGraph(static_cast<int32_t>(specs.size()), specs); }

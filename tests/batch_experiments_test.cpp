@@ -15,6 +15,7 @@
 
 #include "graphics/image.h"
 #include "network/network.h"
+#include "tests/test_font.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ protected:
 
     Image image{64, 64};
     Canvas canvas{&image};
-    // The experiments never draw, so the fonts are only names here.
-    alignas(8) unsigned char fontStorage[64] = {};
-    Font& font = *reinterpret_cast<Font*>(&fontStorage);
+    TestFont font{&image, BRIVOKE_TEST_FONT, 20};
     Network network{canvas, font, font};
     fs::path previousDirectory;
     fs::path workDirectory;

@@ -1,14 +1,13 @@
-// A network over a real canvas, for the tests of the model and its step.
-// The model never draws, so the fonts are only names: they are bound to
-// untouched storage and never used.
+// A network over a real canvas and font, for the tests of the model, its
+// step and its analysis, none of which draws.
 #pragma once
 
 #include "graphics/image.h"
 #include "network/network.h"
+#include "tests/test_font.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <vector>
 
 struct NetworkFixture : ::testing::Test {
@@ -21,7 +20,6 @@ struct NetworkFixture : ::testing::Test {
 
     Image image{8, 8};
     Canvas canvas{&image};
-    alignas(std::max_align_t) unsigned char fontStorage[256] = {};
-    Font& font = *reinterpret_cast<Font*>(fontStorage);
+    TestFont font{&image, BRIVOKE_TEST_FONT, 20};
     Network network{canvas, font, font};
 };

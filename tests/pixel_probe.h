@@ -12,25 +12,16 @@
 #include <string>
 #include <vector>
 
-#include <SDL_ttf.h>
-
 #include "graphics/blend.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
+#include "tests/test_font.h"
 
 namespace probe {
 
 constexpr uint32_t background = 0x00C0C0C0;
 
-// A font never closes its face; the tests' fonts do, to keep leak checks quiet.
-struct TestFont : Font {
-    using Font::Font;
-    TestFont(const TestFont&) = delete;
-    TestFont& operator=(const TestFont&) = delete;
-    ~TestFont() {
-        if (getTtfFont()) TTF_CloseFont(getTtfFont());
-    }
-};
+using ::TestFont;
 
 struct Probe {
     int32_t x, y;
