@@ -122,7 +122,8 @@ Image* Image::copy(Image* destination) const {
     computePitch(width, destination->pitch, destination->shift);
     destination->isView = false;
     destination->pixels = nullptr;
-    if (width == 0 || height == 0 || !pixels) {
+    // A released or empty image has nothing to copy from.
+    if (!pixels) {
         destination->pitch = destination->shift = 0;
         if (width == 0 || height == 0) destination->width = destination->height = 0;
         return destination;

@@ -226,6 +226,30 @@ TEST(ImageRegions, ViewSharesPixelsAndCopyTakesThePitchRule) {
     EXPECT_EQ(clamped.getHeight(), 16u);
 }
 
+TEST(ImageRegions, CopyOfAnAreaWithoutRowsOrColumnsKeepsItsSize) {
+    Image image(64, 16);
+    const struct {
+        uint32_t x1, y1, x2, y2;
+        uint32_t width, height;
+        int32_t pitch, shift;
+    } cases[] = {
+        {10, 2, 10, 10, 0, 8, 4, 2},     // no columns: the pitch rule's one-word pitch
+        {10, 5, 40, 5, 30, 0, 128, 7},   // no rows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2);
+        Image region;
+        image.copyRegion(&region, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_FALSE(region.getIsView());
+        EXPECT_EQ(region.getWidth(), c.width);
+        EXPECT_EQ(region.getHeight(), c.height);
+        EXPECT_EQ(region.getPitch(), c.pitch);
+        EXPECT_EQ(region.getShift(), c.shift);
+        EXPECT_EQ(region.dataSize(), 0u);
+        Canvas(&region).fill(1);  // writes nothing; the sanitizer build checks it
+    }
+}
+
 TEST(CanvasFill, WritesEveryWordFromFirstToLastPixel) {
     const struct {
         uint32_t width, height, words;
