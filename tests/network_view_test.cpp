@@ -276,6 +276,38 @@ TEST_F(ViewFrame, PointerAndTargetArrows) {
     }
 }
 
+TEST_F(ViewFrame, ReadsTheEntryInTheOtherNodesRow) {
+    // Only one triangle of the matrix holds the edge between 0 and 1: the
+    // view reads row u column i for edges and row t (or p) column i for
+    // node i's arrows and highlight, not the mirrored entry.
+    const uint32_t edge = over(background, 0x80000000);
+    const struct {
+        uint32_t lower, upper;  // entries (1, 0) and (0, 1)
+        bool edgeAndNode0Arrows, node1Arrows;
+    } cases[] = {{1, 0, true, false}, {0, 1, false, true}};
+    for (const auto& c : cases) {
+        network.adjacency[1][0] = c.lower;
+        network.adjacency[0][1] = c.upper;
+        network.pointer = {1, 0, -1, -1};
+        network.target = {1, 0, -1, -1};
+        network.moved = {true, true, false, false};
+        frame();
+        const uint32_t under = c.edgeAndNode0Arrows ? edge : background;
+        const uint32_t from0 = c.edgeAndNode0Arrows ? over(over(edge, 0xC0808000), 0xC0008000) : under;
+        const uint32_t from1 = c.node1Arrows ? over(over(under, 0xC0808000), 0xC0008000) : under;
+        const std::string entries =
+            " with (1, 0) = " + std::to_string(c.lower) + ", (0, 1) = " + std::to_string(c.upper);
+        probe::expectPixels(
+            image, {toward(0, 1, 60, under, "edge" + entries),
+                    toward(0, 1, 34, from0, "node 0's arrows" + entries),
+                    toward(1, 0, 34, from1, "node 1's arrows" + entries),
+                    toward(0, 1, -22, over(background, c.edgeAndNode0Arrows ? 0x80408040 : 0x80404040),
+                           "node 0's ring" + entries),
+                    toward(1, 0, -22, over(background, c.node1Arrows ? 0x80408040 : 0x80404040),
+                           "node 1's ring" + entries)});
+    }
+}
+
 TEST_F(ViewFrame, TargetWithoutAnEdgeDrawsNoArrow) {
     network.pointer[0] = 1;
     network.target[0] = 1;
@@ -331,6 +363,77 @@ TEST_F(ViewFrame, ContestMarkers) {
     frame();
     probe::expectPixels(image, {{512, 315, over(once, 0x60800000), "contest marker, blended twice"},
                                 {576, 315, background, "no travelling marker"}});
+}
+
+// At m = 0.5 the phase and its complement coincide; 0.3 tells them apart and
+// makes 192 m fractional (57.6, truncated to 57).
+TEST_F(ViewFrame, SweepAndMarkersFollowThePhaseNotItsComplement) {
+    loadUnjoined(3);
+    view.mouseMove(0, 0);
+    // Node 0 points right at node 1 and targets node 2 straight below it: at
+    // 0.3 the sweep has turned 0.3 of the quarter turn, 27 degrees.
+    view.positions[0] = Point{500, 500};
+    view.positions[1] = Point{600, 500};
+    view.positions[2] = Point{500, 600};
+    join(0, 1);
+    join(0, 2);
+    network.pointer = {1, -1, -1};
+    network.target = {2, -1, -1};
+    network.moved = {true, false, false};
+    network.stepAccumulator = 0.3;
+    frame();
+    const double turned = 0.3 * 1.5707963267948966;
+    const double complement = 0.7 * 1.5707963267948966;
+    probe::expectPixels(
+        image, {{500 + static_cast<int32_t>(52 * std::cos(turned)), 500 + static_cast<int32_t>(52 * std::sin(turned)),
+                 over(background, 0xA0808080), "sweep arrow 0.3 of the way from pointer to target"},
+                {500 + static_cast<int32_t>(52 * std::cos(complement)),
+                 500 + static_cast<int32_t>(52 * std::sin(complement)), background, "nothing 0.7 of the way"}});
+}
+
+TEST_F(ViewFrame, ContestMarkersAtAPhaseOtherThanHalf) {
+    loadUnjoined(2);  // nodes at (640, 320) and (384, 320), midpoint (512, 320)
+    view.mouseMove(0, 0);
+    join(0, 1);
+    network.pointer = {1, 0};
+    network.target = {1, 0};
+    network.stepAccumulator = 0.3;
+    const double m = 0.3;
+
+    struct Marker {
+        double x, y, inner, outer;
+    };
+    // The marker area against the edge and the expected rings drawn alone.
+    const auto expectMarkers = [&](const std::vector<Marker>& rings, Color color, const probe::Box& box,
+                                   const std::string& what) {
+        Image reference(image.getWidth(), image.getHeight());
+        Canvas referenceCanvas(&reference);
+        referenceCanvas.fill(background);
+        Line(640, 320, 384, 320, 4).draw(&referenceCanvas, 0x80000000, true);
+        for (const Marker& r : rings) Ring(r.x, r.y, r.inner, r.outer).draw(&referenceCanvas, color, true);
+        std::vector<Probe> probes;
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left; x < box.right; ++x) probes.push_back({x, y, *reference.pixelAt(x, y), what});
+        probe::expectPixels(image, probes);
+    };
+
+    // Case 1 from each node: radius 13 - (12 m + 1), opacity 192 - 57, 0.3 of
+    // the way from the midpoint to the node.
+    network.moved = {false, false};
+    frame();
+    const double shrunk = 13 - (12 * m + 1);
+    const Color fading = 135u * 16777216u + 0x800000u;
+    expectMarkers({{512 * (1 - m) + 640 * m, 320 * (1 - m) + 320 * m, shrunk / 2, shrunk}}, fading,
+                  {538, 308, 564, 333}, "marker travelling to node 0");
+    expectMarkers({{512 * (1 - m) + 384 * m, 320 * (1 - m) + 320 * m, shrunk / 2, shrunk}}, fading,
+                  {461, 308, 487, 333}, "marker travelling to node 1");
+
+    // Case 2 from both nodes at the midpoint: radius 12 m + 1, opacity 57.
+    network.moved = {true, true};
+    frame();
+    const double grown = 12 * m + 1;
+    expectMarkers({{512, 320, grown / 2, grown}, {512, 320, grown / 2, grown}}, 57u * 16777216u + 0x800000u,
+                  {500, 308, 525, 333}, "contest marker");
 }
 
 TEST_F(ViewFrame, NodeDraggedFarOutsideStillDrawsWhatReachesTheImage) {

@@ -2,6 +2,7 @@
 // and probe pixels of real frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -311,6 +312,24 @@ TEST_F(PanelInput, SpeedAtOrBelowOneHundredthStopsAndClearsTheRun) {
     EXPECT_GT(network.stepAccumulator, 0.0);
 }
 
+TEST_F(PanelInput, AutoRunStepsOnlyAboveOneAndCubesByMultiplying) {
+    // Speed 8 from 1 - 8/60 reaches exactly 1: not above it, so no step.
+    network.speed = 8;
+    network.stepAccumulator = 1 - 8.0 * 8.0 * 8.0 / 64 / 60;
+    network.draw(true);
+    EXPECT_EQ(network.stepAccumulator, 1.0);
+    EXPECT_EQ(network.stepCount, 0u);
+    network.draw(true);
+    EXPECT_EQ(network.stepCount, 1u);
+
+    // At 0.03 the cube taken by two products differs in its last bit from
+    // std::pow's.
+    network.speed = 0.03;
+    network.stepAccumulator = 0;
+    network.draw(true);
+    EXPECT_EQ(network.stepAccumulator, 0.03 * 0.03 * 0.03 / 64 / 60);
+}
+
 TEST_F(PanelInput, DrawKeepsTheLowerTriangle) {
     network.adjacency[2][1] = 1;  // lower: copied up
     network.adjacency[0][3] = 1;  // upper: overwritten by the lower 0
@@ -497,6 +516,16 @@ TEST_F(PanelFrame, ValuesAndChances) {
         expectText(smallFont, 20, chances[i], 480, y, TextAlign::left, {470, y - 14, 900, y + 14});
     }
     expectText(smallFont, 20, "count:            8", 480, 64, TextAlign::left, {470, 50, 900, 79});
+}
+
+TEST_F(PanelFrame, RowForAllNodesNeedsExactlyEqualValues) {
+    network.parameters[1][3] = std::nextafter(1.0, 0.0);
+    frame();
+    // Beta's row for all nodes: track alone, no knob at its right end; gamma's
+    // still shows its knob.
+    probe::expectPixels(image, {{288 + 64, 79, background, "beta row for all nodes, no knob"},
+                                {288 + 60, 78, track, "beta row for all nodes, its track"},
+                                {368 + 64, 79, knob, "gamma row for all nodes, its knob"}});
 }
 
 }  // namespace
