@@ -286,6 +286,44 @@ TEST_F(ReportFixture, MoreNodesWidenTheMatrixValues) {
     }
 }
 
+// Callers that write doubles of their own after a report see what it left:
+// fixed notation with the last section's precision, and on standard output
+// fixed with 3 decimals only once a calculation line was written. Both
+// streams start in scientific notation, so an untouched one shows it.
+TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
+    const struct {
+        int32_t options;
+        int32_t horizon;
+        std::string report;
+        std::string standardOutput;
+    } cases[] = {
+        {ReportOption::data, 16, "0.123", "1.234568e-01"},
+        {ReportOption::data | ReportOption::matrix, 16, "0.12345679", "1.234568e-01"},
+        {ReportOption::matrix | ReportOption::table, 16, "0.123457", "1.234568e-01"},
+        {ReportOption::summary, 16, "0.123457", "1.234568e-01"},
+        {ReportOption::progress, 16, "1.234568e-01", "0.123"},
+        {ReportOption::progress, 1, "1.234568e-01", "1.234568e-01"},
+    };
+    load(ring(5));
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        out << std::scientific;
+        std::ostringstream after;
+        {
+            CaptureStdout capture;
+            std::cout << std::scientific;
+            network.analyze(out, c.options, c.horizon, 1024);
+            after.flags(std::cout.flags());
+            after.precision(std::cout.precision());
+        }
+        out.str("");
+        out << 0.123456789;
+        after << 0.123456789;
+        EXPECT_EQ(out.str(), c.report) << "options " << c.options << ", horizon " << c.horizon;
+        EXPECT_EQ(after.str(), c.standardOutput) << "options " << c.options << ", horizon " << c.horizon;
+    }
+}
+
 TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
     load(complete(7));
     network.pointer = {1, 2, 3, 4, 5, 6, 0};
