@@ -108,25 +108,25 @@ void NetworkView::draw(bool antialias) {
         const bool moved = net.moved[i];
 
         bool targetArrow = false;
+        double targetDirection = 0;
         if (namesNode(t) && net.adjacency[t][i] != 0) {
-            drawArrow(canvas, positions[i], directionBetween(positions[i], positions[t]), 28,
-                      moved ? 0xC0808000 : 0xC0800000, antialias);
+            targetDirection = directionBetween(positions[i], positions[t]);
+            drawArrow(canvas, positions[i], targetDirection, 28, moved ? 0xC0808000 : 0xC0800000, antialias);
             targetArrow = true;
         }
         if (!namesNode(p)) continue;
         bool pointerArrow = false;
+        double pointerDirection = 0;
         if (net.adjacency[p][i] != 0) {
-            drawArrow(canvas, positions[i], directionBetween(positions[i], positions[p]), 28,
-                      moved ? 0xC0008000 : 0x60000080, antialias);
+            pointerDirection = directionBetween(positions[i], positions[p]);
+            drawArrow(canvas, positions[i], pointerDirection, 28, moved ? 0xC0008000 : 0x60000080, antialias);
             pointerArrow = true;
         }
         if (!(net.stepAccumulator > 0.0001 && targetArrow && pointerArrow)) continue;
 
         const double m = std::min(net.stepAccumulator, 1.0);
-        double targetDirection = directionBetween(positions[i], positions[t]);
         double sweep = targetDirection;
         if (moved) {
-            const double pointerDirection = directionBetween(positions[i], positions[p]);
             // Turn by increasing angle from the pointer to the target.
             if (pointerDirection > targetDirection) targetDirection += 6.28318530718;
             sweep = targetDirection * m + pointerDirection * (1 - m);
