@@ -13,11 +13,7 @@
 #include <list>
 
 #include "graphics/image.h"
-
-struct Point {
-    double x;
-    double y;
-};
+#include "graphics/point.h"
 
 // One run left <= x < right of row y. The extreme int32 values mark a bound
 // that has not been set yet; a span with both bounds set is closed.

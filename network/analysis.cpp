@@ -118,14 +118,14 @@ void AnalysisContext::enumerate() {
 
     const int32_t t = network.nextNeighbour(d, i);
     nextState[d] = t;
-    const double alphaD = network.parameters[0][d];
-    const double betaD = network.parameters[1][d];
+    const double alphaD = network.parameters[Parameter::alpha][d];
+    const double betaD = network.parameters[Parameter::beta][d];
 
     if (t < d && (!moving[t] || nextState[t] == d)) {
-        const double alphaT = network.parameters[0][t];
-        const double betaT = network.parameters[1][t];
-        const double gammaD = network.parameters[2][d];
-        const double gammaT = network.parameters[2][t];
+        const double alphaT = network.parameters[Parameter::alpha][t];
+        const double betaT = network.parameters[Parameter::beta][t];
+        const double gammaD = network.parameters[Parameter::gamma][d];
+        const double gammaT = network.parameters[Parameter::gamma][t];
         const double s = gammaD + gammaT;
         double wd = 0.5;
         double wt = 0.5;

@@ -44,9 +44,9 @@ void Network::setGraph(int32_t n, const std::vector<NodeSpec>& specs) {
 
     for (auto& column : parameters) column.resize(n);
     for (int32_t i = 0; i < n; ++i) {
-        parameters[0][i] = specs[i].alpha;
-        parameters[1][i] = specs[i].beta;
-        parameters[2][i] = specs[i].gamma;
+        parameters[Parameter::alpha][i] = specs[i].alpha;
+        parameters[Parameter::beta][i] = specs[i].beta;
+        parameters[Parameter::gamma][i] = specs[i].gamma;
     }
 }
 

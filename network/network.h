@@ -36,6 +36,13 @@ constexpr int32_t summary = 8;   // the summary line
 constexpr int32_t data = 16;     // the "DATA:" block first
 }  // namespace ReportOption
 
+// The indices of Network::parameters.
+namespace Parameter {
+constexpr int32_t alpha = 0;
+constexpr int32_t beta = 1;
+constexpr int32_t gamma = 2;
+}  // namespace Parameter
+
 // A source of draws from 0 to 32767, as the platform's generator gives them.
 using DrawSource = std::function<int32_t()>;
 
@@ -75,14 +82,14 @@ public:
     std::vector<bool> moved;
     std::vector<uint32_t> moveCount;
     uint32_t stepCount;
-    std::array<std::vector<double>, 3> parameters;  // alpha, beta, gamma per node
+    std::array<std::vector<double>, 3> parameters;  // per node, indexed by Parameter
 
     bool resizeDrag;
     double mouseX;
     double mouseY;
     bool sliderDrag;
     int32_t sliderRow;     // -1 for the row that sets every node
-    int32_t sliderColumn;  // 0 alpha, 1 beta, 2 gamma
+    int32_t sliderColumn;  // a Parameter index
     double speed;
     double stepAccumulator;
     bool speedDrag;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "graphics/figure.h"
 #include "graphics/font.h"
 #include "network/network.h"
 

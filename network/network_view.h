@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/figure.h"
+#include "graphics/point.h"
 
 class Network;
 

@@ -127,9 +127,9 @@ namespace {
 // parameters; new nodes copy the parameters of the node that was last.
 void resizeNetwork(Network& network, int32_t m) {
     const int32_t n = network.nodeCount;
-    const double lastAlpha = network.parameters[0][n - 1];
-    const double lastBeta = network.parameters[1][n - 1];
-    const double lastGamma = network.parameters[2][n - 1];
+    const double lastAlpha = network.parameters[Parameter::alpha][n - 1];
+    const double lastBeta = network.parameters[Parameter::beta][n - 1];
+    const double lastGamma = network.parameters[Parameter::gamma][n - 1];
 
     for (auto& row : network.adjacency) row.resize(m, 0);
     network.adjacency.resize(m, std::vector<uint32_t>(m, 0));
@@ -144,9 +144,9 @@ void resizeNetwork(Network& network, int32_t m) {
     network.moved.resize(m, false);
     network.moveCount.resize(m, 0);
 
-    network.parameters[0].resize(m, lastAlpha);
-    network.parameters[1].resize(m, lastBeta);
-    network.parameters[2].resize(m, lastGamma);
+    network.parameters[Parameter::alpha].resize(m, lastAlpha);
+    network.parameters[Parameter::beta].resize(m, lastBeta);
+    network.parameters[Parameter::gamma].resize(m, lastGamma);
 
     network.nodeCount = m;
 }

@@ -26,8 +26,8 @@ std::ostream& Network::dump(std::ostream& out) const {
     out << "DATA:" << std::endl;
     for (int32_t i = 0; i < nodeCount; ++i) {
         for (int32_t j = 0; j < nodeCount; ++j) out << (adjacency[i][j] != 0 ? "1" : "0");
-        out << " " << std::fixed << std::setprecision(3) << std::setw(5) << parameters[0][i] << " "
-            << parameters[1][i] << " " << parameters[2][i] << std::endl;
+        out << " " << std::fixed << std::setprecision(3) << std::setw(5) << parameters[Parameter::alpha][i] << " "
+            << parameters[Parameter::beta][i] << " " << parameters[Parameter::gamma][i] << std::endl;
     }
     out << std::endl;
     return out;

@@ -43,9 +43,9 @@ void stepWith(Network& network, Draw&& draw) {
     network.symmetrize();
 
     const int32_t n = network.nodeCount;
-    const std::vector<double>& alpha = network.parameters[0];
-    const std::vector<double>& beta = network.parameters[1];
-    const std::vector<double>& gamma = network.parameters[2];
+    const std::vector<double>& alpha = network.parameters[Parameter::alpha];
+    const std::vector<double>& beta = network.parameters[Parameter::beta];
+    const std::vector<double>& gamma = network.parameters[Parameter::gamma];
     std::vector<int32_t>& pointer = network.pointer;
     std::vector<int32_t>& target = network.target;
 

@@ -109,7 +109,7 @@ TEST_F(AnalysisFixture, PathRowsFollowTheFormulasAsWritten) {
     }
 
     // gamma 0.25 on node 2: node 2 contests node 1 with weights 0.2 and 0.8.
-    network.parameters[2][2] = 0.25;
+    network.parameters[Parameter::gamma][2] = 0.25;
     {
         AnalysisContext context(network);
         filled(context);
@@ -123,8 +123,8 @@ TEST_F(AnalysisFixture, PathRowsFollowTheFormulasAsWritten) {
         EXPECT_EQ(rowOf(context, 0), (std::vector<double>{1.0 * 1.0 * 1.0 * pd, 1.0 * 1.0 * 1.0 * pt}));
     }
 
-    network.parameters[2][2] = 1.0;
-    network.parameters[0][0] = 0.5;
+    network.parameters[Parameter::gamma][2] = 1.0;
+    network.parameters[Parameter::alpha][0] = 0.5;
     {
         AnalysisContext context(network);
         filled(context);
@@ -149,8 +149,8 @@ TEST_F(AnalysisFixture, EveryRowAddsUpToOne) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (auto& column : network.parameters)
         for (double& value : column) value = unit(generator);
-    network.parameters[2][1] = 0.0;
-    network.parameters[2][2] = 0.0;  // a weight sum of exactly 0 where they meet
+    network.parameters[Parameter::gamma][1] = 0.0;
+    network.parameters[Parameter::gamma][2] = 0.0;  // a weight sum of exactly 0 where they meet
     AnalysisContext context(network);
     filled(context);
     for (int32_t r = 0; r < context.stateCount; ++r) {
@@ -212,9 +212,9 @@ TEST_F(AnalysisFixture, SparseProductAgreesBitForBitWithTheLiteralOne) {
         load(graphs[g]);
         for (auto& column : network.parameters)
             for (double& value : column) value = unit(generator);
-        network.parameters[0][0] = 1.0;
-        network.parameters[1][1] = 0.0;
-        network.parameters[2][2] = 0.0;
+        network.parameters[Parameter::alpha][0] = 1.0;
+        network.parameters[Parameter::beta][1] = 0.0;
+        network.parameters[Parameter::gamma][2] = 0.0;
 
         AnalysisContext context(network);
         filled(context);

@@ -110,9 +110,9 @@ void expectGraph(const Network& network, const std::vector<std::string>& rows,
         for (size_t k = 0; k < rows.size(); ++k) {
             EXPECT_EQ(network.adjacency[i][k], rows[i][k] == '1' ? 1u : 0u) << i << "," << k;
         }
-        EXPECT_EQ(network.parameters[0][i], 1.0) << "alpha of node " << i;
-        EXPECT_EQ(network.parameters[1][i], 1.0) << "beta of node " << i;
-        EXPECT_EQ(network.parameters[2][i], gamma[i]) << "gamma of node " << i;
+        EXPECT_EQ(network.parameters[Parameter::alpha][i], 1.0) << "alpha of node " << i;
+        EXPECT_EQ(network.parameters[Parameter::beta][i], 1.0) << "beta of node " << i;
+        EXPECT_EQ(network.parameters[Parameter::gamma][i], gamma[i]) << "gamma of node " << i;
     }
 }
 

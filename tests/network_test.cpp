@@ -53,9 +53,9 @@ struct SetGraphFixture : NetworkFixture {
     void expectParametersOf(const std::vector<NodeSpec>& records) const {
         for (size_t i = 0; i < records.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(network.parameters[0][i], records[i].alpha);
-            EXPECT_EQ(network.parameters[1][i], records[i].beta);
-            EXPECT_EQ(network.parameters[2][i], records[i].gamma);
+            EXPECT_EQ(network.parameters[Parameter::alpha][i], records[i].alpha);
+            EXPECT_EQ(network.parameters[Parameter::beta][i], records[i].beta);
+            EXPECT_EQ(network.parameters[Parameter::gamma][i], records[i].gamma);
         }
     }
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/figure.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "network/network.h"

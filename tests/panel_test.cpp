@@ -109,17 +109,17 @@ TEST_F(PanelInput, CellPressTogglesAndTogglesBack) {
 
 TEST_F(PanelInput, DragActsOnlyInMouseMove) {
     network.mouseDown(208, 60);
-    EXPECT_EQ(network.parameters[0], std::vector<double>(4, 1.0));
+    EXPECT_EQ(network.parameters[Parameter::alpha], std::vector<double>(4, 1.0));
     dragTo(240, 60);
-    EXPECT_EQ(network.parameters[0], std::vector<double>(4, 0.5));
-    EXPECT_EQ(network.parameters[1], std::vector<double>(4, 1.0));
+    EXPECT_EQ(network.parameters[Parameter::alpha], std::vector<double>(4, 0.5));
+    EXPECT_EQ(network.parameters[Parameter::beta], std::vector<double>(4, 1.0));
 }
 
 TEST_F(PanelInput, ReleaseEndsEveryDrag) {
     network.mouseDown(208, 60);
     network.mouseUp(0, 0);
     dragTo(240, 60);
-    EXPECT_EQ(network.parameters[0], std::vector<double>(4, 1.0));
+    EXPECT_EQ(network.parameters[Parameter::alpha], std::vector<double>(4, 1.0));
     EXPECT_FALSE(network.sliderDrag);
 
     network.mouseUp(0, 0);  // with nothing held
@@ -188,7 +188,7 @@ TEST_F(PanelInput, SliderRowRemovedWhileHeldWritesNothing) {
     for (auto& spec : graph) spec.links = {0, 1};
     network.setGraph(2, graph);  // a smaller graph loaded while the slider is held
     dragTo(0, 0);
-    EXPECT_EQ(network.parameters[1], std::vector<double>(2, 1.0));
+    EXPECT_EQ(network.parameters[Parameter::beta], std::vector<double>(2, 1.0));
     EXPECT_TRUE(network.sliderDrag);
 
     // The row for all nodes still reaches every node that exists.
@@ -196,7 +196,7 @@ TEST_F(PanelInput, SliderRowRemovedWhileHeldWritesNothing) {
     ASSERT_TRUE(network.mouseDown(32 * 2 + 80 + 80, 60));
     network.setGraph(2, graph);
     dragTo(0, 0);
-    EXPECT_EQ(network.parameters[1], std::vector<double>(2, 0.0));
+    EXPECT_EQ(network.parameters[Parameter::beta], std::vector<double>(2, 0.0));
 }
 
 // ---------------------------------------------------------------------------
@@ -229,9 +229,9 @@ TEST_F(PanelInput, RightPressOffTheCellsChangesNothing) {
 TEST_F(PanelInput, GridResizeGrowsShrinksAndStopsAtTwo) {
     network.adjacency[1][0] = network.adjacency[0][1] = 1;
     network.adjacency[3][1] = network.adjacency[1][3] = 1;
-    network.parameters[0][3] = 0.25;
-    network.parameters[1][3] = 0.5;
-    network.parameters[2][3] = 0.75;
+    network.parameters[Parameter::alpha][3] = 0.25;
+    network.parameters[Parameter::beta][3] = 0.5;
+    network.parameters[Parameter::gamma][3] = 0.75;
     network.pointer = {1, 3, -1, 1};
     network.target = {3, 0, -1, 1};
     network.moved = {true, false, false, true};
@@ -255,9 +255,9 @@ TEST_F(PanelInput, GridResizeGrowsShrinksAndStopsAtTwo) {
     EXPECT_EQ(network.target, (std::vector<int32_t>{3, 0, -1, 1, -1, -1}));
     EXPECT_EQ(network.moved, (std::vector<bool>{true, false, false, true, false, false}));
     EXPECT_EQ(network.moveCount, (std::vector<uint32_t>{5, 6, 7, 8, 0, 0}));
-    EXPECT_EQ(network.parameters[0], (std::vector<double>{1, 1, 1, 0.25, 0.25, 0.25}));
-    EXPECT_EQ(network.parameters[1], (std::vector<double>{1, 1, 1, 0.5, 0.5, 0.5}));
-    EXPECT_EQ(network.parameters[2], (std::vector<double>{1, 1, 1, 0.75, 0.75, 0.75}));
+    EXPECT_EQ(network.parameters[Parameter::alpha], (std::vector<double>{1, 1, 1, 0.25, 0.25, 0.25}));
+    EXPECT_EQ(network.parameters[Parameter::beta], (std::vector<double>{1, 1, 1, 0.5, 0.5, 0.5}));
+    EXPECT_EQ(network.parameters[Parameter::gamma], (std::vector<double>{1, 1, 1, 0.75, 0.75, 0.75}));
 
     dragTo(150, 150);  // 3 across, 2 down
     ASSERT_EQ(network.nodeCount, 2);
@@ -266,7 +266,7 @@ TEST_F(PanelInput, GridResizeGrowsShrinksAndStopsAtTwo) {
     EXPECT_EQ(network.target, (std::vector<int32_t>{-1, 0}));   // node 0 targeted 3
     EXPECT_EQ(network.moved, (std::vector<bool>{true, false}));
     EXPECT_EQ(network.moveCount, (std::vector<uint32_t>{5, 6}));
-    EXPECT_EQ(network.parameters[0], (std::vector<double>{1, 1}));
+    EXPECT_EQ(network.parameters[Parameter::alpha], (std::vector<double>{1, 1}));
     EXPECT_EQ(network.stepCount, 9u);
 
     for (const auto& [x, y] : {std::pair{100, 100}, std::pair{111, 400}, std::pair{400, 143}, std::pair{-400, -400},
@@ -278,7 +278,7 @@ TEST_F(PanelInput, GridResizeGrowsShrinksAndStopsAtTwo) {
     EXPECT_EQ(network.nodeCount, 2);
     dragTo(144, 176);
     EXPECT_EQ(network.nodeCount, 3);
-    EXPECT_EQ(network.parameters[0], (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(network.parameters[Parameter::alpha], (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(network.mouseX, 144.0);
     EXPECT_EQ(network.mouseY, 176.0);
 }
@@ -498,7 +498,7 @@ TEST_F(PanelFrame, ResizeDragMovesTheGripAndStretchesTheLines) {
 }
 
 TEST_F(PanelFrame, ValuesAndChances) {
-    network.parameters[0][2] = 0.5;
+    network.parameters[Parameter::alpha][2] = 0.5;
     network.speed = 4;
     // At speed 4 a frame adds 1/60 of a step: no step runs in this frame.
     network.stepCount = 8;
@@ -519,7 +519,7 @@ TEST_F(PanelFrame, ValuesAndChances) {
 }
 
 TEST_F(PanelFrame, RowForAllNodesNeedsExactlyEqualValues) {
-    network.parameters[1][3] = std::nextafter(1.0, 0.0);
+    network.parameters[Parameter::beta][3] = std::nextafter(1.0, 0.0);
     frame();
     // Beta's row for all nodes: track alone, no knob at its right end; gamma's
     // still shows its knob.

@@ -112,7 +112,7 @@ TEST_F(ReportFixture, DumpsTheStartUpNetwork) {
 
 TEST_F(ReportFixture, DumpsTheMatrixAsStoredWithItsParameters) {
     load(k3);
-    network.parameters[2][2] = 0.123;
+    network.parameters[Parameter::gamma][2] = 0.123;
     std::ostringstream out;
     network.dump(out);
     EXPECT_EQ(out.str(), "DATA:\n011 1.000 1.000 1.000\n101 1.000 1.000 1.000\n110 1.000 1.000 0.123\n\n");

@@ -74,8 +74,8 @@ struct StepFixture : NetworkFixture {
     }
 
     void setGamma(double first, double second) {
-        network.parameters[2][0] = first;
-        network.parameters[2][1] = second;
+        network.parameters[Parameter::gamma][0] = first;
+        network.parameters[Parameter::gamma][1] = second;
     }
 };
 
@@ -202,7 +202,7 @@ TEST_F(StepFixture, ContestWeightsAndTies) {
 TEST_F(StepFixture, ContestsDrawInTheOrderOfTheTurns) {
     // Pairs 0-1 and 2-3; the second pair has no weight, so it draws a tie too.
     loadFresh({{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}});
-    network.parameters[2] = {1.0, 1.0, 0.0, 0.0};
+    network.parameters[Parameter::gamma] = {1.0, 1.0, 0.0, 0.0};
     stepWith(drawsOf(4));
     EXPECT_EQ(network.target, (std::vector<int32_t>{1, 0, 3, 2}));
 
@@ -243,8 +243,8 @@ TEST_F(StepFixture, ALowerTargetThatFailedItsSuccessBlocks) {
         // 0 points at 1, and 1 targets 0; no two nodes target each other.
         network.pointer = {1, 2, 0};
         network.target = {2, 0, 1};
-        network.parameters[0] = {c.alpha0, 1.0, 0.0};
-        network.parameters[1] = {c.beta0, 1.0, 1.0};
+        network.parameters[Parameter::alpha] = {c.alpha0, 1.0, 0.0};
+        network.parameters[Parameter::beta] = {c.beta0, 1.0, 1.0};
 
         stepWith(drawsOf({c.node0, {0, 0}, {32767, 0}}));
 
@@ -259,8 +259,8 @@ TEST_F(StepFixture, AHigherTargetHasNotActedYetAndDoesNotBlock) {
     loadFresh(triangle);
     network.pointer = {2, 0, -1};
     network.target = {1, 2, 0};
-    network.parameters[0] = {1.0, 1.0, 0.0};
-    network.parameters[1] = {1.0, 0.5, 1.0};
+    network.parameters[Parameter::alpha] = {1.0, 1.0, 0.0};
+    network.parameters[Parameter::beta] = {1.0, 0.5, 1.0};
 
     // Node 1 points at 0 and will fail its success test, but only after 0's turn.
     stepWith(drawsOf({{0, 0}, {0, 32767}, {32767, 0}}));
@@ -293,8 +293,8 @@ TEST_F(StepFixture, AttemptAndSuccessTestsCompareWithDrawOver32767) {
                                         << c.node0.attempt << ", " << c.node0.success);
         loadFresh(pair);
         network.target = {1, -1};
-        network.parameters[0][0] = c.alpha;
-        network.parameters[1][0] = c.beta;
+        network.parameters[Parameter::alpha][0] = c.alpha;
+        network.parameters[Parameter::beta][0] = c.beta;
 
         stepWith(drawsOf({c.node0, {}}));
         EXPECT_EQ(network.moved[0], c.moves);
