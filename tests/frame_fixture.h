@@ -8,6 +8,15 @@
 #include "network/network.h"
 #include "tests/pixel_probe.h"
 
+// The colours in which the panel's rings and the view's arrows must both show
+// a node's pointer and target, for a node that moved in the last step and for
+// one that did not.
+struct NodeColours {
+    bool moved;
+    Color pointer, target;
+};
+inline constexpr NodeColours nodeColours[] = {{true, 0xC0008000, 0xC0808000}, {false, 0x60000080, 0xC0800000}};
+
 struct FrameFixture : ::testing::Test {
     Image image{1024, 768};
     Canvas canvas{&image};

@@ -288,17 +288,15 @@ TEST_F(ViewFrame, EdgeIsFourPixelsWideAndRunsUnderTheDiscs) {
 }
 
 TEST_F(ViewFrame, PointerAndTargetArrows) {
-    const struct {
-        bool moved;
-        Color pointer, target, ring, disc;
-    } cases[] = {{false, 0x60000080, 0xC0800000, 0x80404040, 0xFFC0C0C0},
-                 {true, 0xC0008000, 0xC0808000, 0x80408040, 0xFFC0E0C0}};
     join(0, 1);
-    for (const auto& c : cases) {
+    for (const NodeColours& c : nodeColours) {
         network.pointer[0] = 1;
         network.target[0] = 1;
         network.moved[0] = c.moved;
         frame();
+        // A node that moved onto its target is highlighted.
+        const Color ring = c.moved ? 0x80408040 : 0x80404040;
+        const Color disc = c.moved ? 0xFFC0E0C0 : 0xFFC0C0C0;
         const std::string state = c.moved ? ", moved" : ", not moved";
         // The edge lies under both arrows; the pointer arrow covers the
         // target arrow, which points the same way.
@@ -307,8 +305,8 @@ TEST_F(ViewFrame, PointerAndTargetArrows) {
         probe::expectPixels(image, {toward(0, 1, 34, arrows, "arrows of node 0 toward node 1" + state),
                                     toward(0, 1, 40, arrows, "arrows near their tip" + state),
                                     toward(0, 1, 47, edge, "beyond the arrows' tip, the edge alone" + state),
-                                    toward(0, 1, 22, over(edge, c.ring), "ring of node 0 over the edge" + state),
-                                    {640 + 12, 384 + 5, over(background, c.disc), "disc of node 0" + state},
+                                    toward(0, 1, 22, over(edge, ring), "ring of node 0 over the edge" + state),
+                                    {640 + 12, 384 + 5, over(background, disc), "disc of node 0" + state},
                                     toward(1, 0, 34, edge, "node 1 points nowhere: the edge alone" + state),
                                     toward(0, 2, 34, background, "no arrow toward node 2" + state)});
     }

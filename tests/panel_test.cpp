@@ -462,11 +462,7 @@ TEST_F(PanelFrame, EdgeShowsItsOnesOnBothSidesOfTheDiagonal) {
 }
 
 TEST_F(PanelFrame, PointerAndTargetRingsInTheNodesRow) {
-    const struct {
-        bool moved;
-        Color pointer, target;
-    } cases[] = {{true, 0xC0008000, 0xC0808000}, {false, 0x60000080, 0xC0800000}};
-    for (const auto& c : cases) {
+    for (const NodeColours& c : nodeColours) {
         network.pointer[2] = 0;
         network.target[2] = 3;
         network.moved[2] = c.moved;
@@ -484,16 +480,14 @@ TEST_F(PanelFrame, PointerAndTargetRingsInTheNodesRow) {
 // The target ring is drawn after the pointer ring, so where both circle the
 // same cell the target's colour lies on top.
 TEST_F(PanelFrame, TargetRingLiesOverThePointerRingInOneCell) {
-    for (const bool moved : {true, false}) {
+    for (const NodeColours& c : nodeColours) {
         network.pointer[1] = 3;
         network.target[1] = 3;
-        network.moved[1] = moved;
+        network.moved[1] = c.moved;
         frame();
-        const Color pointer = moved ? 0xC0008000 : 0x60000080;
-        const Color target = moved ? 0xC0808000 : 0xC0800000;
-        const uint32_t targetOnTop = over(over(background, pointer), target);
-        ASSERT_NE(targetOnTop, over(over(background, target), pointer)) << "the order must show";
-        const std::string state = moved ? ", moved" : ", not moved";
+        const uint32_t targetOnTop = over(over(background, c.pointer), c.target);
+        ASSERT_NE(targetOnTop, over(over(background, c.target), c.pointer)) << "the order must show";
+        const std::string state = c.moved ? ", moved" : ", not moved";
         // Cell (3, 1) is centred at (160, 128); the rings span radii 10 to 14.
         probe::expectPixels(image, {{160 + 12, 128, targetOnTop, "both rings, right side" + state},
                                     {160, 128 - 12, targetOnTop, "both rings, top side" + state},
