@@ -8,6 +8,7 @@
 #include "graphics/figure.h"
 #include "graphics/font.h"
 #include "network/network.h"
+#include "network/panel_layout.h"
 
 namespace {
 
@@ -161,7 +162,8 @@ void NetworkView::layout() {
     for (int32_t i = 0; i < n; ++i) {
         // The full turn is 6.2831853, not 2 pi to full precision.
         const double angle = i * 6.2831853 / n;
-        positions[i] = Point{128 * std::cos(angle) + 512, (128 * std::sin(angle) + 256) + 32 * n};
+        // The circle moves down a cell for each node, as the panel above grows.
+        positions[i] = Point{128 * std::cos(angle) + 512, (128 * std::sin(angle) + 256) + PanelLayout::cellSize * n};
     }
 }
 

@@ -2,7 +2,7 @@
 // sliders, the adjacency grid) and, each frame, its drawing.
 //
 // Sections:
-//   1. Hit tests of the regions that the drawing fills (geometry: panel_layout.h)
+//   1. The grid cell under a position (the geometry itself: panel_layout.h)
 //   2. Left press, right press, release
 //   3. Mouse move: the drag in progress, the grid resize
 //   4. Drawing: the automatic run, then the panel items in their blend order
@@ -23,7 +23,7 @@
 using namespace PanelLayout;
 
 // ---------------------------------------------------------------------------
-// 1. Hit tests of the regions that the drawing fills
+// 1. The grid cell under a position
 // ---------------------------------------------------------------------------
 
 namespace {
