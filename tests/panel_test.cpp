@@ -461,6 +461,8 @@ TEST_F(PanelFrame, EdgeShowsItsOnesOnBothSidesOfTheDiagonal) {
     expectCell("0", 2, 2);
 }
 
+// The target ring is drawn after the pointer ring, so where both circle the
+// same cell the target's colour lies on top.
 TEST_F(PanelFrame, PointerAndTargetRingsInTheNodesRow) {
     for (const NodeColours& c : nodeColours) {
         network.pointer[2] = 0;
@@ -474,24 +476,15 @@ TEST_F(PanelFrame, PointerAndTargetRingsInTheNodesRow) {
                                     {160, 160 + 12, over(background, c.target), "target ring" + state},
                                     {76 + 32, 160, background, "no ring in cell (1, 2)"},
                                     {76, 96, background, "no ring in row 0"}});
-    }
-}
 
-// The target ring is drawn after the pointer ring, so where both circle the
-// same cell the target's colour lies on top.
-TEST_F(PanelFrame, TargetRingLiesOverThePointerRingInOneCell) {
-    for (const NodeColours& c : nodeColours) {
-        network.pointer[1] = 3;
-        network.target[1] = 3;
-        network.moved[1] = c.moved;
+        network.target[2] = 0;
         frame();
         const uint32_t targetOnTop = over(over(background, c.pointer), c.target);
         ASSERT_NE(targetOnTop, over(over(background, c.target), c.pointer)) << "the order must show";
-        const std::string state = c.moved ? ", moved" : ", not moved";
-        // Cell (3, 1) is centred at (160, 128); the rings span radii 10 to 14.
-        probe::expectPixels(image, {{160 + 12, 128, targetOnTop, "both rings, right side" + state},
-                                    {160, 128 - 12, targetOnTop, "both rings, top side" + state},
-                                    {160 - 12, 128, targetOnTop, "both rings, left side" + state}});
+        probe::expectPixels(image, {{76, 160, targetOnTop, "both rings in one cell, right side" + state},
+                                    {64, 160 - 12, targetOnTop, "both rings in one cell, top side" + state},
+                                    {64 - 12, 160, targetOnTop, "both rings in one cell, left side" + state},
+                                    {172, 160, background, "no ring left in cell (3, 2)" + state}});
     }
 }
 
