@@ -32,6 +32,17 @@ void Network::setGraph(int32_t n, const std::vector<NodeSpec>& specs) {
     for (int32_t i = 0; i < n; ++i)
         for (int32_t k = 0; k < n; ++k) adjacency[i][k] = specs[i].links[k];
 
+    resizeNodeState(n);
+
+    for (auto& column : parameters) column.resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        parameters[Parameter::alpha][i] = specs[i].alpha;
+        parameters[Parameter::beta][i] = specs[i].beta;
+        parameters[Parameter::gamma][i] = specs[i].gamma;
+    }
+}
+
+void Network::resizeNodeState(int32_t n) {
     pointer.resize(n, -1);
     target.resize(n, -1);
     moved.resize(n, false);
@@ -40,13 +51,6 @@ void Network::setGraph(int32_t n, const std::vector<NodeSpec>& specs) {
     for (int32_t i = 0; i < n; ++i) {
         if (pointer[i] >= n) pointer[i] = -1;
         if (target[i] >= n) target[i] = -1;
-    }
-
-    for (auto& column : parameters) column.resize(n);
-    for (int32_t i = 0; i < n; ++i) {
-        parameters[Parameter::alpha][i] = specs[i].alpha;
-        parameters[Parameter::beta][i] = specs[i].beta;
-        parameters[Parameter::gamma][i] = specs[i].gamma;
     }
 }
 

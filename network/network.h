@@ -16,6 +16,8 @@
 #include <iosfwd>
 #include <vector>
 
+#include "graphics/image.h"
+
 class Canvas;
 class Font;
 
@@ -43,6 +45,13 @@ constexpr int32_t beta = 1;
 constexpr int32_t gamma = 2;
 }  // namespace Parameter
 
+// The colours of a node's pointer and target, in the panel's rings and the
+// view's arrows alike; a node that moved in the last step shows another pair.
+namespace NodeColor {
+constexpr Color pointer(bool moved) { return moved ? 0xC0008000 : 0x60000080; }
+constexpr Color target(bool moved) { return moved ? 0xC0808000 : 0xC0800000; }
+}  // namespace NodeColor
+
 // A source of draws from 0 to 32767, as the platform's generator gives them.
 using DrawSource = std::function<int32_t()>;
 
@@ -54,6 +63,9 @@ public:
     Network& operator=(const Network&) = delete;
 
     void setGraph(int32_t n, const std::vector<NodeSpec>& specs);
+    // Gives pointers, targets, moved flags and move counters n entries; new
+    // nodes get none, and names of removed nodes become none.
+    void resizeNodeState(int32_t n);
     void resetCounters();
     void symmetrize();
     int32_t nextNeighbour(int32_t node, int32_t from) const;

@@ -2,7 +2,7 @@
 // sliders, the adjacency grid) and, each frame, its drawing.
 //
 // Sections:
-//   1. Geometry shared by the drawing and the hit tests
+//   1. The grid cell under a position (the geometry itself: panel_layout.h)
 //   2. Left press, right press, release
 //   3. Mouse move: the drag in progress, the grid resize
 //   4. Drawing: the automatic run, then the panel items in their blend order
@@ -18,17 +18,15 @@
 #include "graphics/figure.h"
 #include "graphics/font.h"
 #include "network/network.h"
+#include "network/panel_layout.h"
+
+using namespace PanelLayout;
 
 // ---------------------------------------------------------------------------
-// 1. Geometry shared by the drawing and the hit tests
+// 1. The grid cell under a position
 // ---------------------------------------------------------------------------
 
 namespace {
-
-constexpr int32_t cellSize = 32;
-
-// Left edge of parameter column c; each column's tracks are 64 pixels wide.
-int32_t parameterColumnLeft(int32_t n, int32_t c) { return 32 * n + 80 + 80 * c; }
 
 // Floor division; C++ division truncates toward zero, which is wrong above
 // and left of the grid where the numerator is negative.
@@ -42,9 +40,9 @@ int64_t floorDivide(int64_t numerator, int64_t denominator) {
 // The off-diagonal cell under (x, y): column a, row b. False outside the grid
 // and on its diagonal.
 bool cellAt(int32_t n, int32_t x, int32_t y, int32_t& a, int32_t& b) {
-    if (x < 48 || y < 80) return false;
-    const int64_t column = floorDivide(int64_t{x} - 16, cellSize) - 1;
-    const int64_t row = floorDivide(int64_t{y} - 48, cellSize) - 1;
+    if (x < gridLeft || y < gridTop) return false;
+    const int64_t column = floorDivide(int64_t{x} - gridLeft, cellSize);
+    const int64_t row = floorDivide(int64_t{y} - gridTop, cellSize);
     if (column >= n || row >= n || column == row) return false;
     a = static_cast<int32_t>(column);
     b = static_cast<int32_t>(row);
@@ -62,25 +60,26 @@ bool Network::mouseDown(int32_t x, int32_t y) {
 
     // 64-bit, and squared only near the corner: a press far outside the
     // window must not overflow.
-    const int64_t gripDx = int64_t{32} * n + 48 - x;
-    const int64_t gripDy = int64_t{32} * n + 80 - y;
-    if (gripDx > -8 && gripDx < 8 && gripDy > -8 && gripDy < 8 && gripDx * gripDx + gripDy * gripDy < 64) {
+    const int64_t gripDx = int64_t{gridRight(n)} - x;
+    const int64_t gripDy = int64_t{gridBottom(n)} - y;
+    const bool nearGrip = -gripRadius < gripDx && gripDx < gripRadius && -gripRadius < gripDy && gripDy < gripRadius;
+    if (nearGrip && gripDx * gripDx + gripDy * gripDy < gripRadius * gripRadius) {
         resizeDrag = true;
         return true;
     }
 
     // The band takes the value text above the track too. The speed changes in
     // the next mouseMove; the press itself reports nothing done.
-    if (16 <= x && x <= 144 && int64_t{32} * n + 80 <= y && y <= int64_t{32} * n + 115) {
+    if (speedTrackLeft <= x && x <= speedTrackRight && gridBottom(n) <= y && y <= speedTrackBottom(n)) {
         speedDrag = true;
         return false;
     }
 
-    const int64_t row = floorDivide(int64_t{y} - 80, cellSize);
+    const int64_t row = floorDivide(int64_t{y} - sliderBase(-1), cellSize);
     if (-1 <= row && row <= n - 1) {
         for (int32_t c = 0; c < 3; ++c) {
             const int32_t left = parameterColumnLeft(n, c);
-            if (left <= x && x <= left + 64) {
+            if (left <= x && x <= left + trackWidth) {
                 sliderDrag = true;
                 sliderRow = static_cast<int32_t>(row);
                 sliderColumn = c;
@@ -134,15 +133,7 @@ void resizeNetwork(Network& network, int32_t m) {
     for (auto& row : network.adjacency) row.resize(m, 0);
     network.adjacency.resize(m, std::vector<uint32_t>(m, 0));
 
-    network.pointer.resize(m, -1);
-    network.target.resize(m, -1);
-    // A pointer or target naming a removed node would index past the matrix.
-    for (int32_t i = 0; i < m; ++i) {
-        if (network.pointer[i] >= m) network.pointer[i] = -1;
-        if (network.target[i] >= m) network.target[i] = -1;
-    }
-    network.moved.resize(m, false);
-    network.moveCount.resize(m, 0);
+    network.resizeNodeState(m);
 
     network.parameters[Parameter::alpha].resize(m, lastAlpha);
     network.parameters[Parameter::beta].resize(m, lastBeta);
@@ -158,13 +149,13 @@ void Network::mouseMove(int32_t x, int32_t y) {
     mouseY = y;
 
     if (resizeDrag) {
-        const int32_t across = static_cast<int32_t>((static_cast<double>(x) - 48) / 32);
-        const int32_t down = static_cast<int32_t>((static_cast<double>(y) - 80) / 32);
+        const int32_t across = static_cast<int32_t>((static_cast<double>(x) - gridLeft) / cellSize);
+        const int32_t down = static_cast<int32_t>((static_cast<double>(y) - gridTop) / cellSize);
         const int32_t m = std::min(across, down);
-        if (m != nodeCount && m >= 2) resizeNetwork(*this, m);
+        if (m != nodeCount && m >= leastNodeCount) resizeNetwork(*this, m);
     } else if (sliderDrag) {
         const int32_t left = parameterColumnLeft(nodeCount, sliderColumn);
-        const double value = std::clamp((static_cast<double>(x) - left) / 64, 0.0, 1.0);
+        const double value = std::clamp((static_cast<double>(x) - left) / trackWidth, 0.0, 1.0);
         if (sliderRow == -1) {
             for (auto& parameter : parameters[sliderColumn]) parameter = value;
         } else if (sliderRow < nodeCount) {
@@ -173,7 +164,7 @@ void Network::mouseMove(int32_t x, int32_t y) {
             parameters[sliderColumn][sliderRow] = value;
         }
     } else if (speedDrag) {
-        speed = std::clamp((static_cast<double>(x) - 16) / 16, 0.0, 8.0);
+        speed = std::clamp((static_cast<double>(x) - speedTrackLeft) / pixelsPerSpeed, 0.0, greatestSpeed);
     }
 }
 
@@ -208,17 +199,19 @@ void drawRing(Canvas& canvas, double x, double y, double inner, double outer, Co
     ring.draw(&canvas, color, antialias);
 }
 
-void drawNumber(Font& font, int32_t value, int32_t x, int32_t y) {
+void drawKnob(Canvas& canvas, double x, double y, bool antialias) {
+    drawRing(canvas, x, y, -255, 6, knobColor, antialias);
+}
+
+void drawCentred(Font& font, const char* format, auto value, int32_t x, int32_t y) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d", value);
+    std::snprintf(text, sizeof text, format, value);
     font.drawText(text, ink, x, y, TextAlign::center);
 }
 
-void drawValue(Font& font, double value, int32_t x, int32_t y) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%5.3f", value);
-    font.drawText(text, ink, x, y, TextAlign::center);
-}
+void drawNumber(Font& font, int32_t value, int32_t x, int32_t y) { drawCentred(font, "%d", value, x, y); }
+
+void drawValue(Font& font, double value, int32_t x, int32_t y) { drawCentred(font, "%5.3f", value, x, y); }
 
 // The row for all nodes shows a value only while every node agrees exactly.
 bool sharedValue(const std::vector<double>& values, double& value) {
@@ -228,100 +221,132 @@ bool sharedValue(const std::vector<double>& values, double& value) {
     return true;
 }
 
-}  // namespace
-
-void Network::draw(bool antialias) {
-    symmetrize();
-
-    // With the speed capped at 8 a frame adds at most 8/60, so it runs at
-    // most one step and leaves the accumulator between 0 and 1 for the view.
-    if (speed > 0.01) {
-        stepAccumulator += speed * speed * speed / 64 / 60;
-        while (stepAccumulator > 1) {
-            stepAccumulator -= 1;
-            step();
+// With the speed capped at 8 a frame adds at most 8/60, so it runs at most
+// one step and leaves the accumulator between 0 and 1 for the view.
+void runAutomaticSteps(Network& network) {
+    if (network.speed > 0.01) {
+        network.stepAccumulator += network.speed * network.speed * network.speed / 64 / 60;
+        while (network.stepAccumulator > 1) {
+            network.stepAccumulator -= 1;
+            network.step();
         }
     } else {
-        stepAccumulator = 0;
+        network.stepAccumulator = 0;
     }
+}
 
-    const int32_t n = nodeCount;
-    int32_t right = 32 * n + 48;
-    int32_t bottom = 32 * n + 80;
-    if (resizeDrag) {
-        // The lines follow the grip; their number changes only with the count.
-        right = std::max(static_cast<int32_t>(mouseX), 112);
-        bottom = std::max(static_cast<int32_t>(mouseY), 144);
-    }
+struct Corner {
+    int32_t right;
+    int32_t bottom;
+};
 
+Corner gridCorner(const Network& network) {
+    if (!network.resizeDrag) return {gridRight(network.nodeCount), gridBottom(network.nodeCount)};
+    // The lines follow the grip; their number changes only with the count.
+    return {std::max(static_cast<int32_t>(network.mouseX), gridRight(leastNodeCount)),
+            std::max(static_cast<int32_t>(network.mouseY), gridBottom(leastNodeCount))};
+}
+
+// Headers, lines, cell digits, then the grip over the last cell.
+void drawGrid(const Network& network, Corner corner, bool antialias) {
+    Canvas& canvas = network.canvas;
+    const int32_t n = network.nodeCount;
     for (int32_t i = 0; i < n; ++i) {
-        drawNumber(bigFont, i, 64 + 32 * i, 64);
-        drawNumber(bigFont, i, 32, 96 + 32 * i);
+        drawNumber(network.bigFont, i, cellCentreX(i), columnHeaderY);
+        drawNumber(network.bigFont, i, rowHeaderX, cellCentreY(i));
     }
 
     for (int32_t i = 0; i <= n; ++i) {
-        drawLine(canvas, 48 + 32 * i, 48, 48 + 32 * i, bottom, antialias);
-        drawLine(canvas, 16, 80 + 32 * i, right, 80 + 32 * i, antialias);
+        drawLine(canvas, verticalLineX(i), verticalLinesTop, verticalLineX(i), corner.bottom, antialias);
+        drawLine(canvas, horizontalLinesLeft, horizontalLineY(i), corner.right, horizontalLineY(i), antialias);
     }
 
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = 0; b < n; ++b) {
             // The lower triangle is the master copy.
-            const int32_t digit = a != b && adjacency[std::max(a, b)][std::min(a, b)] != 0 ? 1 : 0;
-            drawNumber(bigFont, digit, 64 + 32 * a, 96 + 32 * b);
+            const int32_t digit = a != b && network.adjacency[std::max(a, b)][std::min(a, b)] != 0 ? 1 : 0;
+            drawNumber(network.bigFont, digit, cellCentreX(a), cellCentreY(b));
         }
     }
 
-    const double r = right;
-    const double b = bottom;
+    const double r = corner.right;
+    const double b = corner.bottom;
     drawTriangle(canvas, {{r + 4, b - 10}, {r - 10, b + 4}, {r + 4, b + 4}}, 0xC0000000, antialias);
     drawTriangle(canvas, {{r + 2, b - 6}, {r - 6, b + 2}, {r + 2, b + 2}}, 0xC0FFFFFF, antialias);
+}
 
+void drawParameterSliders(const Network& network, bool antialias) {
+    Canvas& canvas = network.canvas;
+    const int32_t n = network.nodeCount;
     static const char* const labels[3] = {"alpha", "beta", "gamma"};
     for (int32_t c = 0; c < 3; ++c) {
         const int32_t left = parameterColumnLeft(n, c);
-        smallFont.drawText(labels[c], ink, left + 32, 32, TextAlign::center);
+        const int32_t middle = left + trackWidth / 2;
+        network.smallFont.drawText(labels[c], ink, middle, parameterLabelY, TextAlign::center);
         for (int32_t k = -1; k < n; ++k) {
-            const int32_t base = 112 + 32 * k;
-            drawTrack(canvas, left, base - 3, left + 64, base, antialias);
+            const int32_t base = sliderBase(k);
+            drawTrack(canvas, left, base - 3, left + trackWidth, base, antialias);
             double value = 0;
             if (k >= 0) {
-                value = parameters[c][k];
-            } else if (!sharedValue(parameters[c], value)) {
+                value = network.parameters[c][k];
+            } else if (!sharedValue(network.parameters[c], value)) {
                 continue;
             }
-            drawRing(canvas, left + 64 * value, base - 1, -255, 6, knobColor, antialias);
-            drawValue(smallFont, value, left + 32, base - 16);
+            drawKnob(canvas, left + trackWidth * value, base - 1, antialias);
+            drawValue(network.smallFont, value, middle, base - 16);
         }
     }
+}
 
-    drawTrack(canvas, 16, 32 * n + 112, 144, 32 * n + 115, antialias);
+void drawSpeedSlider(const Network& network, bool antialias) {
+    const int32_t n = network.nodeCount;
+    const double speed = network.speed;
+    drawTrack(network.canvas, speedTrackLeft, speedTrackTop(n), speedTrackRight, speedTrackBottom(n), antialias);
     // The speed knob moves in whole pixels.
-    drawRing(canvas, static_cast<int32_t>(16 * speed) + 16, 32 * n + 113, -255, 6, knobColor, antialias);
-    drawValue(smallFont, speed * speed * speed / 64, 80, 32 * n + 96);
+    drawKnob(network.canvas, static_cast<int32_t>(pixelsPerSpeed * speed) + speedTrackLeft, speedKnobY(n), antialias);
+    drawValue(network.smallFont, speed * speed * speed / 64, speedValueX, speedValueY(n));
+}
 
-    const int32_t textLeft = 32 * n + 352;
+// The step counter on the header row, each node's chance line in its row.
+void drawCounters(const Network& network) {
+    const int32_t left = textLeft(network.nodeCount);
     char text[32];
     // %u: the counter is unsigned and would print negative past 2^31 with %d.
-    std::snprintf(text, sizeof text, "count: %12u", stepCount);
-    smallFont.drawText(text, ink, textLeft, 64, TextAlign::left);
-    for (int32_t i = 0; i < n; ++i) {
-        if (stepCount == 0) {
+    std::snprintf(text, sizeof text, "count: %12u", network.stepCount);
+    network.smallFont.drawText(text, ink, left, columnHeaderY, TextAlign::left);
+    for (int32_t i = 0; i < network.nodeCount; ++i) {
+        if (network.stepCount == 0) {
             // No steps yet: there is no chance to show, only a dash in its column.
             std::snprintf(text, sizeof text, "chance: %8s", "-");
         } else {
-            const double share = static_cast<double>(moveCount[i]) / static_cast<double>(stepCount);
+            const double share =
+                static_cast<double>(network.moveCount[i]) / static_cast<double>(network.stepCount);
             std::snprintf(text, sizeof text, "chance: %8.3f%%", 100 * share);
         }
-        smallFont.drawText(text, ink, textLeft, 96 + 32 * i, TextAlign::left);
+        network.smallFont.drawText(text, ink, left, cellCentreY(i), TextAlign::left);
     }
+}
 
-    for (int32_t i = 0; i < n; ++i) {
-        if (pointer[i] >= 0)
-            drawRing(canvas, 64 + 32 * pointer[i], 96 + 32 * i, 10, 14, moved[i] ? 0xC0008000 : 0x60000080,
-                     antialias);
-        if (target[i] >= 0)
-            drawRing(canvas, 64 + 32 * target[i], 96 + 32 * i, 10, 14, moved[i] ? 0xC0808000 : 0xC0800000,
-                     antialias);
+// In node i's grid row, around the cells of the nodes it points at and targets.
+void drawPointerRings(const Network& network, bool antialias) {
+    Canvas& canvas = network.canvas;
+    for (int32_t i = 0; i < network.nodeCount; ++i) {
+        const int32_t p = network.pointer[i];
+        const int32_t t = network.target[i];
+        const bool moved = network.moved[i];
+        if (p >= 0) drawRing(canvas, cellCentreX(p), cellCentreY(i), 10, 14, NodeColor::pointer(moved), antialias);
+        if (t >= 0) drawRing(canvas, cellCentreX(t), cellCentreY(i), 10, 14, NodeColor::target(moved), antialias);
     }
+}
+
+}  // namespace
+
+void Network::draw(bool antialias) {
+    symmetrize();
+    runAutomaticSteps(*this);
+    drawGrid(*this, gridCorner(*this), antialias);
+    drawParameterSliders(*this, antialias);
+    drawSpeedSlider(*this, antialias);
+    drawCounters(*this);
+    drawPointerRings(*this, antialias);
 }

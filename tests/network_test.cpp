@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -105,6 +106,51 @@ TEST_F(SetGraphFixture, ShrinkingClearsOnlyReferencesToRemovedNodes) {
     for (const auto& column : network.parameters) EXPECT_EQ(column.size(), 4u);
     expectParametersOf(records);
 }
+
+// Both ways of lowering the node count, from six nodes to m.
+struct LowerCase {
+    const char* way;
+    void (*lowerTo)(Network& network, int32_t m);
+};
+
+void PrintTo(const LowerCase& c, std::ostream* out) { *out << c.way; }
+
+void loadUnjoined(Network& network, int32_t m) {
+    network.setGraph(m, std::vector<NodeSpec>(m, NodeSpec{std::vector<uint32_t>(m, 0)}));
+}
+
+// The grip of six nodes sits at (240, 272); the corner of m nodes is where
+// the grid snaps to m.
+void dragTheGrip(Network& network, int32_t m) {
+    ASSERT_TRUE(network.mouseDown(32 * 6 + 48, 32 * 6 + 80));
+    network.mouseMove(32 * m + 48, 32 * m + 80);
+    network.mouseUp(0, 0);
+}
+
+class LowerNodeCount : public NetworkFixture, public ::testing::WithParamInterface<LowerCase> {};
+
+// Every node points at and targets the same node v: names below m stay,
+// every other one becomes none, the node numbered m itself included.
+TEST_P(LowerNodeCount, ClearsEveryNameOfARemovedNode) {
+    for (int32_t m = 2; m <= 5; ++m) {
+        for (int32_t v = -1; v < 6; ++v) {
+            loadUnjoined(network, 6);
+            network.pointer.assign(6, v);
+            // Another name for the target, so that each is checked on its own.
+            network.target.assign(6, 4 - v);
+            GetParam().lowerTo(network, m);
+            ASSERT_EQ(network.nodeCount, m);
+            const int32_t pointer = v < m ? v : -1;
+            const int32_t target = 4 - v < m ? 4 - v : -1;
+            EXPECT_EQ(network.pointer, std::vector<int32_t>(m, pointer)) << "to " << m << " nodes, pointers at " << v;
+            EXPECT_EQ(network.target, std::vector<int32_t>(m, target)) << "to " << m << " nodes, targets at " << 4 - v;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, LowerNodeCount,
+                         ::testing::Values(LowerCase{"a smaller graph", loadUnjoined},
+                                           LowerCase{"the grid's grip", dragTheGrip}));
 
 TEST_F(SetGraphFixture, ResetCountersClearsOnlyTheCounters) {
     network.resetCounters();

@@ -11,6 +11,7 @@
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "network/network.h"
+#include "tests/frame_fixture.h"
 #include "tests/pixel_probe.h"
 
 namespace {
@@ -19,12 +20,7 @@ using probe::background;
 using probe::over;
 using probe::Probe;
 
-struct ViewFixture : ::testing::Test {
-    Image image{1024, 768};
-    Canvas canvas{&image};
-    probe::TestFont bigFont{&image, BRIVOKE_TEST_FONT, 24};
-    probe::TestFont smallFont{&image, BRIVOKE_TEST_FONT, 20};
-    Network network{canvas, bigFont, smallFont};
+struct ViewFixture : FrameFixture {
     NetworkView view{network};
 
     void loadUnjoined(int32_t n) {
@@ -166,7 +162,9 @@ TEST_F(ViewFixture, DragOfARemovedNodeMovesNothingUntilTheRelease) {
     view.mouseMove(100, 90);
     EXPECT_EQ(view.positions[0].x, 100.0);
     EXPECT_EQ(view.positions[0].y, 90.0);
-    EXPECT_NEAR(view.positions[1].x, 512 + 128 * std::cos(6.2831853 / 5), 1e-9);
+    const NetworkView laidOut{network};
+    EXPECT_EQ(view.positions[1].x, laidOut.positions[1].x);
+    EXPECT_EQ(view.positions[1].y, laidOut.positions[1].y);
 }
 
 TEST_F(ViewFixture, PressBeforeTheNextLayoutUsesTheLastPositions) {
@@ -182,7 +180,7 @@ TEST_F(ViewFixture, PressBeforeTheNextLayoutUsesTheLastPositions) {
 
 struct ViewFrame : ViewFixture {
     void frame() {
-        canvas.fill(background);
+        clear();
         view.draw(true);
     }
     // The pixel `distance` from node i's centre toward node o.
@@ -196,6 +194,14 @@ struct ViewFrame : ViewFixture {
     void join(int32_t a, int32_t b) {
         network.adjacency[std::max(a, b)][std::min(a, b)] = 1;
         network.symmetrize();
+    }
+    // Three nodes at the given places, node 0 joined to both others.
+    void placeFork(Point centre, Point first, Point second) {
+        loadUnjoined(3);
+        view.mouseMove(0, 0);
+        view.positions = {centre, first, second};
+        join(0, 1);
+        join(0, 2);
     }
 };
 
@@ -236,6 +242,37 @@ TEST_F(ViewFrame, StartUpShowsFourPlainNodesAndNoArrows) {
     }
 }
 
+// A node's ring and disc share no pixel (one ends where the other begins, at
+// the pixel centre's distance), so what overlap can show is node against
+// node: the later one lies on top, and inside its opaque disc nothing of the
+// earlier node shows.
+TEST_F(ViewFrame, LaterNodeLiesOverTheEarlierOne) {
+    const struct {
+        int32_t lower, upper;  // the node drawn first and the one drawn over it
+    } cases[] = {{0, 1}, {2, 3}};
+    for (const auto& c : cases) {
+        const Point upperCentre{520, 500};
+        view.positions[c.upper] = upperCentre;
+        view.positions[c.lower] = Point{100, 700};
+        frame();
+        Image alone;
+        image.copy(&alone);
+
+        // 20 pixels left: the earlier node's ring crosses the later one's disc.
+        view.positions[c.lower] = Point{500, 500};
+        frame();
+        const std::string nodes = "node " + std::to_string(c.upper) + " over node " + std::to_string(c.lower);
+        std::vector<Probe> probes;
+        for (int32_t y = 480; y < 520; ++y) {
+            for (int32_t x = 500; x < 540; ++x) {
+                if (std::hypot(x - upperCentre.x, y - upperCentre.y) < 19)
+                    probes.push_back({x, y, *alone.pixelAt(x, y), nodes + ", inside the upper disc"});
+            }
+        }
+        probe::expectPixels(image, probes);
+    }
+}
+
 TEST_F(ViewFrame, EdgeIsFourPixelsWideAndRunsUnderTheDiscs) {
     join(1, 2);  // from (512, 512) to (384, 384)
     frame();
@@ -251,17 +288,15 @@ TEST_F(ViewFrame, EdgeIsFourPixelsWideAndRunsUnderTheDiscs) {
 }
 
 TEST_F(ViewFrame, PointerAndTargetArrows) {
-    const struct {
-        bool moved;
-        Color pointer, target, ring, disc;
-    } cases[] = {{false, 0x60000080, 0xC0800000, 0x80404040, 0xFFC0C0C0},
-                 {true, 0xC0008000, 0xC0808000, 0x80408040, 0xFFC0E0C0}};
     join(0, 1);
-    for (const auto& c : cases) {
+    for (const NodeColours& c : nodeColours) {
         network.pointer[0] = 1;
         network.target[0] = 1;
         network.moved[0] = c.moved;
         frame();
+        // A node that moved onto its target is highlighted.
+        const Color ring = c.moved ? 0x80408040 : 0x80404040;
+        const Color disc = c.moved ? 0xFFC0E0C0 : 0xFFC0C0C0;
         const std::string state = c.moved ? ", moved" : ", not moved";
         // The edge lies under both arrows; the pointer arrow covers the
         // target arrow, which points the same way.
@@ -270,8 +305,8 @@ TEST_F(ViewFrame, PointerAndTargetArrows) {
         probe::expectPixels(image, {toward(0, 1, 34, arrows, "arrows of node 0 toward node 1" + state),
                                     toward(0, 1, 40, arrows, "arrows near their tip" + state),
                                     toward(0, 1, 47, edge, "beyond the arrows' tip, the edge alone" + state),
-                                    toward(0, 1, 22, over(edge, c.ring), "ring of node 0 over the edge" + state),
-                                    {640 + 12, 384 + 5, over(background, c.disc), "disc of node 0" + state},
+                                    toward(0, 1, 22, over(edge, ring), "ring of node 0 over the edge" + state),
+                                    {640 + 12, 384 + 5, over(background, disc), "disc of node 0" + state},
                                     toward(1, 0, 34, edge, "node 1 points nowhere: the edge alone" + state),
                                     toward(0, 2, 34, background, "no arrow toward node 2" + state)});
     }
@@ -319,15 +354,10 @@ TEST_F(ViewFrame, TargetWithoutAnEdgeDrawsNoArrow) {
 }
 
 TEST_F(ViewFrame, SweepTurnsByIncreasingAngleAcrossTheWrap) {
-    loadUnjoined(3);
-    view.mouseMove(0, 0);
     // Node 0 points at node 1 in direction 3 and targets node 2 in direction
     // -3; halfway through, the sweep points straight left, not right.
-    view.positions[0] = Point{500, 500};
-    view.positions[1] = Point{500 + 100 * std::cos(3.0), 500 + 100 * std::sin(3.0)};
-    view.positions[2] = Point{500 + 100 * std::cos(-3.0), 500 + 100 * std::sin(-3.0)};
-    join(0, 1);
-    join(0, 2);
+    placeFork({500, 500}, {500 + 100 * std::cos(3.0), 500 + 100 * std::sin(3.0)},
+              {500 + 100 * std::cos(-3.0), 500 + 100 * std::sin(-3.0)});
     network.pointer[0] = 1;
     network.target[0] = 2;
     network.moved[0] = true;
@@ -339,6 +369,28 @@ TEST_F(ViewFrame, SweepTurnsByIncreasingAngleAcrossTheWrap) {
     network.stepAccumulator = 0;  // no animation while the run is off
     frame();
     probe::expectPixels(image, {{448, 500, background, "no sweep arrow with the run off"}});
+}
+
+// With the pointer on the target there is no turn to make: the sweep points
+// at that node whatever the phase, and does not go once round the circle.
+TEST_F(ViewFrame, SweepPointsAtTheTargetWhenThePointerIsOnIt) {
+    join(0, 1);  // node 1 lies down and to the left of node 0
+    network.pointer[0] = 1;
+    network.target[0] = 1;
+    const uint32_t edge = over(background, 0x80000000);
+    const uint32_t sweep = over(edge, 0xA0808080);
+    const struct {
+        bool moved;
+        double phase;
+    } cases[] = {{true, 0.5}, {true, 0.3}, {true, 1.0}, {false, 0.5}};
+    for (const auto& c : cases) {
+        network.moved[0] = c.moved;
+        network.stepAccumulator = c.phase;
+        frame();
+        const std::string state = std::string(c.moved ? "moved" : "not moved") + ", phase " + std::to_string(c.phase);
+        probe::expectPixels(image, {toward(0, 1, 52, sweep, "sweep arrow toward node 1, " + state),
+                                    toward(0, 1, -52, background, "no sweep arrow away from node 1, " + state)});
+    }
 }
 
 TEST_F(ViewFrame, ContestMarkers) {
@@ -369,15 +421,9 @@ TEST_F(ViewFrame, ContestMarkers) {
 // At m = 0.5 the phase and its complement coincide; 0.3 tells them apart and
 // makes 192 m fractional (57.6, truncated to 57).
 TEST_F(ViewFrame, SweepAndMarkersFollowThePhaseNotItsComplement) {
-    loadUnjoined(3);
-    view.mouseMove(0, 0);
     // Node 0 points right at node 1 and targets node 2 straight below it: at
     // 0.3 the sweep has turned 0.3 of the quarter turn, 27 degrees.
-    view.positions[0] = Point{500, 500};
-    view.positions[1] = Point{600, 500};
-    view.positions[2] = Point{500, 600};
-    join(0, 1);
-    join(0, 2);
+    placeFork({500, 500}, {600, 500}, {500, 600});
     network.pointer = {1, -1, -1};
     network.target = {2, -1, -1};
     network.moved = {true, false, false};

@@ -10,6 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "network/network.h"
+#include "tests/frame_fixture.h"
 #include "tests/pixel_probe.h"
 
 namespace {
@@ -19,13 +20,7 @@ using probe::Box;
 using probe::over;
 using probe::Probe;
 
-struct PanelInput : ::testing::Test {
-    Image image{1024, 768};
-    Canvas canvas{&image};
-    probe::TestFont bigFont{&image, BRIVOKE_TEST_FONT, 24};
-    probe::TestFont smallFont{&image, BRIVOKE_TEST_FONT, 20};
-    Network network{canvas, bigFont, smallFont};
-
+struct PanelInput : FrameFixture {
     // A drag acts in the next frame's mouseMove, with that frame's position.
     void dragTo(int32_t x, int32_t y) { network.mouseMove(x, y); }
 };
@@ -81,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{47, 100, false, Grabs::nothing, 0, 0},    // the row headers
         PressCase{100, 79, false, Grabs::nothing, 0, 0},    // the column headers
         PressCase{175, 207, true, Grabs::grip, 0, 0},       // 1 + 1 = 2
+        // The grip's edge: exactly 8 pixels from the corner is outside.
+        PressCase{184, 208, false, Grabs::nothing, 0, 0},   // 64 is not below 64
+        PressCase{168, 208, false, Grabs::nothing, 0, 0},
+        PressCase{176, 200, false, Grabs::nothing, 0, 0},
+        PressCase{176, 216, false, Grabs::nothing, 0, 0},
+        PressCase{183, 208, true, Grabs::grip, 0, 0},       // 49
+        PressCase{169, 208, true, Grabs::grip, 0, 0},
+        PressCase{176, 201, true, Grabs::grip, 0, 0},
+        PressCase{176, 215, true, Grabs::grip, 0, 0},
+        PressCase{183, 211, true, Grabs::grip, 0, 0},       // 49 + 9 = 58
+        PressCase{183, 212, false, Grabs::nothing, 0, 0},   // 49 + 16 = 65
         PressCase{16, 208, false, Grabs::speed, 0, 0},      // speed band, reported as false
         PressCase{144, 243, false, Grabs::speed, 0, 0},     // its far corner
         PressCase{145, 220, false, Grabs::nothing, 0, 0},   // right of the band, below the grid
@@ -344,7 +350,7 @@ TEST_F(PanelInput, DrawKeepsTheLowerTriangle) {
 
 struct PanelFrame : PanelInput {
     void frame(bool antialias = true) {
-        canvas.fill(background);
+        clear();
         network.draw(antialias);
     }
     void expectText(Font&, int32_t pointSize, const char* text, int32_t x, int32_t y, uint32_t align, Box box) {
@@ -455,12 +461,10 @@ TEST_F(PanelFrame, EdgeShowsItsOnesOnBothSidesOfTheDiagonal) {
     expectCell("0", 2, 2);
 }
 
+// The target ring is drawn after the pointer ring, so where both circle the
+// same cell the target's colour lies on top.
 TEST_F(PanelFrame, PointerAndTargetRingsInTheNodesRow) {
-    const struct {
-        bool moved;
-        Color pointer, target;
-    } cases[] = {{true, 0xC0008000, 0xC0808000}, {false, 0x60000080, 0xC0800000}};
-    for (const auto& c : cases) {
+    for (const NodeColours& c : nodeColours) {
         network.pointer[2] = 0;
         network.target[2] = 3;
         network.moved[2] = c.moved;
@@ -472,6 +476,15 @@ TEST_F(PanelFrame, PointerAndTargetRingsInTheNodesRow) {
                                     {160, 160 + 12, over(background, c.target), "target ring" + state},
                                     {76 + 32, 160, background, "no ring in cell (1, 2)"},
                                     {76, 96, background, "no ring in row 0"}});
+
+        network.target[2] = 0;
+        frame();
+        const uint32_t targetOnTop = over(over(background, c.pointer), c.target);
+        ASSERT_NE(targetOnTop, over(over(background, c.target), c.pointer)) << "the order must show";
+        probe::expectPixels(image, {{76, 160, targetOnTop, "both rings in one cell, right side" + state},
+                                    {64, 160 - 12, targetOnTop, "both rings in one cell, top side" + state},
+                                    {64 - 12, 160, targetOnTop, "both rings in one cell, left side" + state},
+                                    {172, 160, background, "no ring left in cell (3, 2)" + state}});
     }
 }
 
