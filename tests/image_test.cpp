@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -198,6 +199,34 @@ TEST(ImageOwnership, ReleaseFreesOnlyOwnedMemory) {
     EXPECT_EQ(image.getWidth(), 8u);
 }
 
+// A destination that owns the viewed block must keep it: freeing it would leave
+// the new view on freed memory. The block is big enough to be given back to
+// the system when freed, so that reading it then faults in every build.
+TEST(ImageOwnership, ViewIntoTheDestinationsOwnBlockKeepsTheBlock) {
+    const struct {
+        const char* name;
+        bool throughAView;  // the source is a view onto the destination's block
+    } cases[] = {{"image.view(&image, ...)", false}, {"a view of the image viewed back into it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(1024, 768);
+        for (int32_t y = 0; y < 768; ++y)
+            for (int32_t x = 0; x < 1024; ++x) *image.pixelAt(x, y) = static_cast<uint32_t>(x + 1024 * y);
+        uint32_t* block = image.getPixels();
+        Image between;
+        const Image* source = &image;
+        if (c.throughAView) source = image.view(&between, 0, 0, 1024, 768);
+        source->view(&image, 100, 200, 300, 400);
+
+        EXPECT_TRUE(image.getIsView());
+        EXPECT_EQ(image.getPixels(), block + 100 + 1024 * 200);
+        EXPECT_EQ(*image.pixelAt(0, 0), 100u + 1024 * 200);
+        EXPECT_EQ(*image.pixelAt(199, 199), 299u + 1024 * 399);
+        // No image owns the block any more.
+        std::free(block);
+    }
+}
+
 TEST(ImageRegions, ViewSharesPixelsAndCopyTakesThePitchRule) {
     Image image(64, 16);
     for (int32_t y = 0; y < 16; ++y)
@@ -265,6 +294,30 @@ TEST(CanvasFill, WritesEveryWordFromFirstToLastPixel) {
         while (filled < total && word[filled] == 0x00C0C0C0) ++filled;
         EXPECT_EQ(filled, c.words);
         for (uint32_t i = filled; i < total; ++i) ASSERT_EQ(word[i], untouched) << "word " << i;
+    }
+}
+
+// A view's rows lie inside its parent's; the words between them are the
+// parent's pixels and spare words, which a fill of the view must not touch.
+TEST(CanvasFill, ViewIsFilledRowByRow) {
+    const struct {
+        uint32_t x1, y1, x2, y2;
+    } cases[] = {{10, 5, 26, 13}, {34, 12, 50, 20}, {0, 0, 50, 1}, {7, 3, 7, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.x1 << ", " << c.y1 << " to " << c.x2 << ", " << c.y2);
+        Image parent(50, 20);  // 64 words a row: 14 spare words after each
+        paintAllocation(parent, untouched);
+        Image view;
+        parent.view(&view, c.x1, c.y1, c.x2, c.y2);
+        Canvas(&view).fill(0x00C0C0C0);
+        const int32_t wordsPerRow = parent.getPitch() / 4;
+        for (int32_t y = 0; y < static_cast<int32_t>(parent.getHeight()); ++y)
+            for (int32_t x = 0; x < wordsPerRow; ++x) {
+                const bool inside = x >= static_cast<int32_t>(c.x1) && x < static_cast<int32_t>(c.x2) &&
+                                    y >= static_cast<int32_t>(c.y1) && y < static_cast<int32_t>(c.y2);
+                ASSERT_EQ(parent.getPixels()[y * wordsPerRow + x], inside ? 0x00C0C0C0u : untouched)
+                    << "word " << x << " of row " << y;
+            }
     }
 }
 
