@@ -23,7 +23,7 @@ Font::Font(Image* target, const char* fileName, int32_t pointSize) : ttfFont(nul
 }
 
 void Font::drawText(const char* text, Color color, int32_t x, int32_t y, uint32_t align) {
-    if (!ttfFont || !text || !target) return;
+    if (!ttfFont || !text || !target || !target->getPixels()) return;
     // Only the alpha byte is read. An opaque white keeps it the plain glyph
     // coverage in every SDL2_ttf version; some scale it by the requested alpha.
     const SDL_Color white = {255, 255, 255, 255};

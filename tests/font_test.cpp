@@ -309,6 +309,14 @@ TEST_F(FontTest, NothingToRenderDrawsNothing) {
     expectImage(std::vector<uint32_t>(static_cast<size_t>(width) * height, background), "empty text");
 }
 
+// A released image keeps its size but has no pixels to draw into.
+TEST_F(FontTest, ImageWithoutPixelsIsLeftAlone) {
+    image.release();
+    font.drawText("Hello", black, 10, 20, TextAlign::left | TextAlign::top);
+    EXPECT_EQ(image.getPixels(), nullptr);
+    EXPECT_EQ(image.getWidth(), static_cast<uint32_t>(width));
+}
+
 TEST(FontOpening, MissingFileReportsOncePerFontAndDrawsNothing) {
     Image image(40, 30);
     Canvas(&image).fill(background);
