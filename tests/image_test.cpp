@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -124,20 +126,33 @@ TEST(ImageResize, NarrowerWithinThePitchKeepsMemoryAndContents) {
     EXPECT_EQ(*image.pixelAt(999, 767), 0x00123456u);
 }
 
+// The block must hold every row of the new size. A resize that kept the old
+// block when only the height grows would write past its end; the allocator's
+// own record of the block's size shows that in every build.
 TEST(ImageResize, OtherHeightOrPitchAllocatesAnew) {
     const struct {
+        uint32_t fromWidth, fromHeight;
         uint32_t width, height;
         int32_t pitch;
-    } cases[] = {{1024, 700, 4096}, {1025, 768, 8192}, {512, 768, 2048}};
+    } cases[] = {
+        {1024, 768, 1024, 700, 4096},  // shorter
+        {1024, 700, 1024, 768, 4096},  // taller within the pitch band
+        {1000, 700, 1024, 768, 4096},  // taller and wider within the band
+        {16, 1, 9, 64, 64},            // from one row to many
+        {1024, 768, 1025, 768, 8192},
+        {1024, 768, 512, 768, 2048},
+    };
     for (const auto& c : cases) {
-        Image image(1024, 768);
+        SCOPED_TRACE(testing::Message() << c.fromWidth << " x " << c.fromHeight << " to " << c.width << " x "
+                                        << c.height);
+        Image image(c.fromWidth, c.fromHeight);
         image.resize(c.width, c.height);
         ASSERT_NE(image.getPixels(), nullptr);
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
         EXPECT_EQ(image.getPitch(), c.pitch);
         EXPECT_EQ(image.allocatedSize(), c.height * static_cast<uint32_t>(c.pitch));
-        // The whole new block is usable (the sanitizer build checks the bounds).
+        ASSERT_GE(malloc_usable_size(image.getPixels()), image.allocatedSize());
         paintAllocation(image, 1);
     }
 }
