@@ -1,5 +1,7 @@
 #include "graphics/font.h"
 
+#include <SDL_ttf.h>
+
 #include <cstdlib>
 #include <iostream>
 

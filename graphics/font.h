@@ -7,11 +7,12 @@
 // process exit, registered by the first font, ends the library.
 #pragma once
 
-#include <SDL_ttf.h>
-
 #include <cstdint>
 
 #include "graphics/image.h"
+
+// SDL2_ttf's handle as its header declares it; includers need not see SDL.
+typedef struct _TTF_Font TTF_Font;
 
 // One choice per axis, combined with |; no flag on an axis centres the text.
 namespace TextAlign {

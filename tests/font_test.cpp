@@ -1,5 +1,6 @@
 #include "graphics/font.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <climits>
