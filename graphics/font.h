@@ -28,8 +28,8 @@ public:
     // On failure prints "TTF_OpenFont(<file>): <error>" and draws nothing later.
     Font(Image* target, const char* fileName, int32_t pointSize);
 
-    // Renders anew on every call; pixels outside the image are skipped one by
-    // one, the text is never moved to fit.
+    // Renders anew on every call; the part outside the image is cut off, the
+    // text is never moved to fit.
     void drawText(const char* text, Color color, int32_t x, int32_t y, uint32_t align);
 
     TTF_Font* getTtfFont() const { return ttfFont; }

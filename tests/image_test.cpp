@@ -20,12 +20,17 @@ void paintAllocation(const Image& image, uint32_t value) {
     for (uint32_t i = 0; i < image.allocatedSize() / 4; ++i) word[i] = value;
 }
 
+// The four fields that the pitch rule ties together.
+void expectGeometry(const Image& image, uint32_t width, uint32_t height, int32_t pitch, int32_t shift) {
+    EXPECT_EQ(image.getWidth(), width);
+    EXPECT_EQ(image.getHeight(), height);
+    EXPECT_EQ(image.getPitch(), pitch);
+    EXPECT_EQ(image.getShift(), shift);
+}
+
 void expectEmpty(const Image& image) {
     EXPECT_EQ(image.getPixels(), nullptr);
-    EXPECT_EQ(image.getWidth(), 0u);
-    EXPECT_EQ(image.getHeight(), 0u);
-    EXPECT_EQ(image.getPitch(), 0);
-    EXPECT_EQ(image.getShift(), 0);
+    expectGeometry(image, 0, 0, 0, 0);
     EXPECT_FALSE(image.getIsView());
     EXPECT_EQ(image.dataSize(), 0u);
 }
@@ -63,10 +68,7 @@ TEST(ImagePitch, WidthsWhosePitchHasNoSigned32BitValueGiveZero) {
 TEST(ImageConstruction, SizedImageOwnsHeightTimesPitchBytes) {
     Image image(1024, 768);
     ASSERT_NE(image.getPixels(), nullptr);
-    EXPECT_EQ(image.getWidth(), 1024u);
-    EXPECT_EQ(image.getHeight(), 768u);
-    EXPECT_EQ(image.getPitch(), 4096);
-    EXPECT_EQ(image.getShift(), 12);
+    expectGeometry(image, 1024, 768, 4096, 12);
     EXPECT_FALSE(image.getIsView());
     EXPECT_EQ(image.allocatedSize(), 3145728u);
     EXPECT_EQ(image.dataSize(), 767u * 4096 + 4 * 1024);
@@ -119,10 +121,7 @@ TEST(ImageResize, NarrowerWithinThePitchKeepsMemoryAndContents) {
     uint32_t* pixels = image.getPixels();
     image.resize(1000, 768);
     EXPECT_EQ(image.getPixels(), pixels);
-    EXPECT_EQ(image.getWidth(), 1000u);
-    EXPECT_EQ(image.getHeight(), 768u);
-    EXPECT_EQ(image.getPitch(), 4096);
-    EXPECT_EQ(image.getShift(), 12);
+    expectGeometry(image, 1000, 768, 4096, 12);
     EXPECT_EQ(*image.pixelAt(999, 767), 0x00123456u);
 }
 
@@ -162,10 +161,7 @@ TEST(ImageResize, ToZeroKeepsMemoryUntilTheNextAllocation) {
     uint32_t* pixels = image.getPixels();
     image.resize(0, 768);
     EXPECT_EQ(image.getPixels(), pixels);
-    EXPECT_EQ(image.getWidth(), 0u);
-    EXPECT_EQ(image.getHeight(), 0u);
-    EXPECT_EQ(image.getPitch(), 0);
-    EXPECT_EQ(image.getShift(), 0);
+    expectGeometry(image, 0, 0, 0, 0);
     EXPECT_EQ(image.dataSize(), 0u);
     Canvas canvas(&image);
     canvas.fill(0x00C0C0C0);  // writes nothing into the kept block
@@ -285,10 +281,7 @@ TEST(ImageRegions, CopyOfAnAreaWithoutRowsOrColumnsKeepsItsSize) {
         Image region;
         image.copyRegion(&region, c.x1, c.y1, c.x2, c.y2);
         EXPECT_FALSE(region.getIsView());
-        EXPECT_EQ(region.getWidth(), c.width);
-        EXPECT_EQ(region.getHeight(), c.height);
-        EXPECT_EQ(region.getPitch(), c.pitch);
-        EXPECT_EQ(region.getShift(), c.shift);
+        expectGeometry(region, c.width, c.height, c.pitch, c.shift);
         EXPECT_EQ(region.dataSize(), 0u);
         Canvas(&region).fill(1);  // writes nothing; the sanitizer build checks it
     }
