@@ -83,58 +83,46 @@ bool SpanList::tryPushBack(int32_t y, int32_t x, bool isRight) {
 }
 
 void SpanList::add(int32_t y, int32_t x, bool isRight) {
-    if (items.empty()) {
-        cursor = items.end();
-        cursorValid = true;
-        items.push_back(Span::fromBound(y, x, isRight));
-        return;
-    }
-
-    // s: the first span whose row is not less than y, found from the cursor.
-    Position p;
-    if (!cursorValid) {
-        p = items.begin();
-        cursor = p;
-        cursorValid = true;
-    } else {
-        p = cursor;
-        if (p == items.end()) {
-            p = std::prev(items.end());
-            cursor = p;
-        }
-    }
-    Position s;
-    if (y > p->y) {
-        s = std::next(p);
-        while (s != items.end() && s->y < y) ++s;
-    } else {
-        s = p;
-        while (s != items.begin() && std::prev(s)->y >= y) --s;
-    }
-    if (s == items.end()) {
-        cursor = items.end();
-        items.push_back(Span::fromBound(y, x, isRight));
-        return;
-    }
+    const Position s = items.empty() ? items.end() : firstSpanFrom(y);
+    cursorValid = true;
     cursor = s;
-
-    if (s->y != y) {
+    if (s == items.end() || s->y != y) {
         items.insert(s, Span::fromBound(y, x, isRight));
         return;
     }
+    if (isRight)
+        mergeRight(s, x);
+    else
+        mergeLeft(s, x);
+}
 
-    if (isRight) {
-        if (x <= s->left) {
-            items.insert(s, Span{y, Span::openLeft, x});
-            return;
-        }
-        Position t = s;
-        for (Position next = std::next(t); next != items.end() && next->y == y && next->left < x; ++next) t = next;
-        t->right = x;
-        cursor = t;
+SpanList::Position SpanList::firstSpanFrom(int32_t y) {
+    // The search starts where the previous bound went, so an edge walking its
+    // rows in order takes a step or two.
+    const Position p = !cursorValid ? items.begin() : cursor == items.end() ? std::prev(items.end()) : cursor;
+    Position s = p;
+    if (y > p->y) {
+        ++s;
+        while (s != items.end() && s->y < y) ++s;
+    } else {
+        while (s != items.begin() && std::prev(s)->y >= y) --s;
+    }
+    return s;
+}
+
+void SpanList::mergeRight(Position s, int32_t x) {
+    if (x <= s->left) {
+        items.insert(s, Span{s->y, Span::openLeft, x});
         return;
     }
+    Position t = s;
+    for (Position next = std::next(t); next != items.end() && next->y == s->y && next->left < x; ++next) t = next;
+    t->right = x;
+    cursor = t;
+}
 
+void SpanList::mergeLeft(Position s, int32_t x) {
+    const int32_t y = s->y;
     Position t = s;
     while (x > t->right) {
         ++t;

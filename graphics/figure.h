@@ -56,6 +56,12 @@ public:
     bool tryPushBack(int32_t y, int32_t x, bool isRight);
 
 private:
+    // The steps of add(): the first span of row y or a later row, then the
+    // merge of a right or a left bound into row s->y, which starts at s.
+    Position firstSpanFrom(int32_t y);
+    void mergeRight(Position s, int32_t x);
+    void mergeLeft(Position s, int32_t x);
+
     std::list<Span> items;
     Position cursor;
     bool cursorValid;

@@ -7,11 +7,12 @@
 // process exit, registered by the first font, ends the library.
 #pragma once
 
-#include <SDL_ttf.h>
-
 #include <cstdint>
 
 #include "graphics/image.h"
+
+// SDL2_ttf's handle as its header declares it; includers need not see SDL.
+typedef struct _TTF_Font TTF_Font;
 
 // One choice per axis, combined with |; no flag on an axis centres the text.
 namespace TextAlign {
@@ -27,8 +28,8 @@ public:
     // On failure prints "TTF_OpenFont(<file>): <error>" and draws nothing later.
     Font(Image* target, const char* fileName, int32_t pointSize);
 
-    // Renders anew on every call; pixels outside the image are skipped one by
-    // one, the text is never moved to fit.
+    // Renders anew on every call; the part outside the image is cut off, the
+    // text is never moved to fit.
     void drawText(const char* text, Color color, int32_t x, int32_t y, uint32_t align);
 
     TTF_Font* getTtfFont() const { return ttfFont; }

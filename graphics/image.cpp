@@ -63,6 +63,15 @@ bool Image::allocate() {
     return pixels != nullptr;
 }
 
+// Whether pixel lies in the block this image owns and would free.
+bool Image::ownsBlockHolding(const uint32_t* pixel) const {
+    if (!pixels || isView || !pixel) return false;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(pixels);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pixel);
+    // An image resized to zero keeps its block but has no size to compare with.
+    return at == first || (at > first && at - first < allocatedSize());
+}
+
 uint32_t Image::dataSize() const {
     if (!pixels || width == 0 || height == 0) return 0;
     return (height - 1) * static_cast<uint32_t>(pitch) + 4 * width;
@@ -153,7 +162,8 @@ Image* Image::view(Image* destination, uint32_t x1, uint32_t y1, uint32_t x2, ui
     y2 = std::min(y2, height);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (destination->pixels && !destination->isView) std::free(destination->pixels);
+    if (destination->pixels && !destination->isView && !destination->ownsBlockHolding(pixels))
+        std::free(destination->pixels);
     destination->pixels = pixels ? pixelAt(static_cast<int32_t>(x1), static_cast<int32_t>(y1)) : nullptr;
     destination->width = x2 - x1;
     destination->height = y2 - y1;
@@ -194,6 +204,15 @@ bool Image::clipRect(double& x1, double& y1, double& x2, double& y2) const {
 
 void Canvas::fill(Color color) {
     if (!image || !image->getPixels()) return;
+    if (image->getIsView()) {
+        // The words between a view's rows are its parent's pixels.
+        const uint32_t width = image->getWidth();
+        for (int32_t y = 0; y < static_cast<int32_t>(image->getHeight()); ++y) {
+            uint32_t* row = image->pixelAt(0, y);
+            std::fill(row, row + width, color);
+        }
+        return;
+    }
     // One pass over consecutive words: rows and their spare words alike.
     uint32_t* word = image->getPixels();
     const uint32_t count = image->dataSize() / 4;

@@ -42,6 +42,9 @@ public:
     void release();
 
     Image* copy(Image* destination) const;
+    // A destination that owns the block being viewed (image.view(&image, ...))
+    // keeps it allocated: it becomes a view, and the block is no longer freed
+    // by any image.
     Image* view(Image* destination, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) const;
     Image* copyRegion(Image* destination, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) const;
     bool clipRect(double& x1, double& y1, double& x2, double& y2) const;
@@ -52,6 +55,7 @@ public:
 
 private:
     bool allocate();
+    bool ownsBlockHolding(const uint32_t* pixel) const;
 
     uint32_t* pixels;
     uint32_t width;

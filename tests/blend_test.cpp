@@ -21,6 +21,12 @@ struct BlendCase {
     uint32_t expected;
 };
 
+void expectBlend(const BlendCase& c) {
+    uint32_t pixel = c.pixel;
+    blendPixel(pixel, c.color, c.weight);
+    EXPECT_EQ(hex(pixel), hex(c.expected)) << hex(c.pixel) << " under " << hex(c.color) << " at weight " << c.weight;
+}
+
 TEST(BlendPixel, KnownResults) {
     const BlendCase cases[] = {
         {0x00C0C0C0, 0xFF202020, 256, 0x00202020},  // opaque, full weight: the colour
@@ -31,11 +37,22 @@ TEST(BlendPixel, KnownResults) {
         {0x00FFFFFF, 0xFFFFFFFF, 256, 0x00FFFFFF},  // white on white stays white
         {0xAB123456, 0xFF000000, 1, 0x00123456},    // the stored top byte is always 0
     };
-    for (const BlendCase& c : cases) {
-        uint32_t pixel = c.pixel;
-        blendPixel(pixel, c.color, c.weight);
-        EXPECT_EQ(hex(pixel), hex(c.expected)) << hex(c.pixel) << " under " << hex(c.color) << " at weight " << c.weight;
-    }
+    for (const BlendCase& c : cases) expectBlend(c);
+}
+
+// Weight and opacity below full together: their product's rounding, the +1 on
+// the opacity and the -1 after the product, decides the blend amount a.
+TEST(BlendPixel, PartialWeightAndPartialOpacityRoundTogether) {
+    const BlendCase cases[] = {
+        {0x00C0C0C0, 0x80000000, 129, 0x008F8F8F},  // a = 65, not 64
+        {0x00C0C0C0, 0xC0008000, 255, 0x00309130},  // a = 192, not 191
+        {0x00000000, 0xA0808080, 129, 0x00292929},  // a = 81, not 80
+        {0x00C0C0C0, 0x7F0000FF, 128, 0x009191D0},  // 128 x 128 - 1: a = 63, not 64
+        {0x00FFFFFF, 0xBF204060, 192, 0x008294A6},  // 192 x 192 - 1: a = 143, not 144
+        {0x00C0C0C0, 0x80000000, 64, 0x00A8A8A8},   // a = 32, not 31
+        {0x00123456, 0x40FFFFFF, 100, 0x002A4867},  // a = 25, not 24
+    };
+    for (const BlendCase& c : cases) expectBlend(c);
 }
 
 TEST(BlendPixel, NoWeightOrNoOpacityLeavesTheChannels) {

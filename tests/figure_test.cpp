@@ -143,6 +143,15 @@ struct MergeCase {
     std::vector<Span> expected;
 };
 
+template <size_t n>
+void expectMerges(const MergeCase (&cases)[n]) {
+    for (const MergeCase& c : cases) {
+        SpanList list;
+        for (const Bound& bound : c.bounds) list.add(bound.y, bound.x, bound.isRight);
+        EXPECT_EQ(std::vector<Span>(list.begin(), list.end()), c.expected) << c.name;
+    }
+}
+
 TEST(SpanList, MergesBoundsInTheOrderGiven) {
     const MergeCase cases[] = {
         {"one left, one right", {{5, 3, L}, {5, 10, R}}, {{5, 3, 10}}},
@@ -165,11 +174,25 @@ TEST(SpanList, MergesBoundsInTheOrderGiven) {
          {{0, 2, L}, {1, 3, L}, {2, 4, L}, {2, 9, R}, {1, 8, R}, {0, 7, R}},
          {{0, 2, 7}, {1, 3, 8}, {2, 4, 9}}},
     };
-    for (const MergeCase& c : cases) {
-        SpanList list;
-        for (const Bound& bound : c.bounds) list.add(bound.y, bound.x, bound.isRight);
-        EXPECT_EQ(std::vector<Span>(list.begin(), list.end()), c.expected) << c.name;
-    }
+    expectMerges(cases);
+}
+
+// A bound equal to one already in its row: each rule of the merge decides it
+// one way, and a figure's colours depend on which (an equal left bound at a
+// corner of a Line drawn as two spans would blend its row twice).
+TEST(SpanList, MergesBoundsEqualToOnesInTheRow) {
+    const MergeCase cases[] = {
+        {"corner: left, right, the same left", {{5, 3, L}, {5, 10, R}, {5, 3, L}}, {{5, 3, openRight}, {5, 3, 10}}},
+        {"left on the second span's left",
+         {{5, 1, L}, {5, 4, R}, {5, 6, L}, {5, 9, R}, {5, 6, L}},
+         {{5, 1, 4}, {5, 6, openRight}, {5, 6, 9}}},
+        {"left on a span's right", {{5, 3, L}, {5, 9, R}, {5, 9, L}}, {{5, 3, 9}, {5, 9, 9}}},
+        {"left on a right-only span's right", {{5, 9, R}, {5, 9, L}}, {{5, 9, 9}}},
+        {"right on the next span's left",
+         {{5, 1, L}, {5, 4, R}, {5, 6, L}, {5, 9, R}, {5, 6, R}},
+         {{5, 1, 6}, {5, 6, 9}}},
+    };
+    expectMerges(cases);
 }
 
 TEST(SpanList, ClearForgetsSpansAndCursor) {

@@ -1,9 +1,12 @@
 #include "graphics/font.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <iostream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,7 +69,13 @@ struct FontTest : ::testing::Test {
 
     // The background with the coverage blended in at (left, top), clipped.
     std::vector<uint32_t> expected(const Coverage& coverage, Color color, int32_t left, int32_t top) const {
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, background);
+        return blended(std::vector<uint32_t>(static_cast<size_t>(width) * height, background), coverage, color, left,
+                       top);
+    }
+
+    // Every pixel of the coverage that lies inside, blended one by one.
+    static std::vector<uint32_t> blended(std::vector<uint32_t> pixels, const Coverage& coverage, Color color,
+                                         int32_t left, int32_t top) {
         for (int32_t i = 0; i < coverage.h; ++i)
             for (int32_t k = 0; k < coverage.w; ++k) {
                 const int32_t x = left + k, y = top + i;
@@ -150,6 +159,10 @@ int32_t placed(Place place, int32_t position, int32_t size) {
         case Place::centred: break;
     }
     return position - size / 2;
+}
+
+Place placeOn(uint32_t align, uint32_t atEdge, uint32_t beforeEdge) {
+    return align & atEdge ? Place::atEdge : align & beforeEdge ? Place::beforeEdge : Place::centred;
 }
 
 struct AlignCase {
@@ -286,6 +299,39 @@ TEST_F(FontTest, ClipsToTheImage) {
     }
 }
 
+// The clipped row walk against the plain pixel-by-pixel blend, from a fixed
+// seed, over a background whose pixels differ and carry top bytes (which any
+// blend, even one without coverage, clears).
+TEST_F(FontTest, MatchesTheBlendOfEveryPixelInside) {
+    std::mt19937 random(11);
+    std::vector<uint32_t> start;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = static_cast<uint32_t>(random());
+            *image.pixelAt(x, y) = pixel;
+            start.push_back(pixel);
+        }
+    const char* texts[] = {"count: 42", "chance:    12.500%", "W", "0.125", "|"};
+    const uint32_t aligns[] = {TextAlign::center, TextAlign::left, TextAlign::right | TextAlign::bottom,
+                               TextAlign::top};
+    std::vector<uint32_t> now = start;
+    for (int round = 0; round < 60; ++round) {
+        const char* text = texts[random() % std::size(texts)];
+        const uint32_t align = aligns[random() % std::size(aligns)];
+        const Color color = static_cast<Color>(random());
+        const int32_t x = static_cast<int32_t>(random() % (width + 200)) - 100;
+        const int32_t y = static_cast<int32_t>(random() % (height + 80)) - 40;
+        font.drawText(text, color, x, y, align);
+        const Coverage coverage = render(font.getTtfFont(), text);
+        const int32_t left = placed(placeOn(align, TextAlign::left, TextAlign::right), x, coverage.w);
+        const int32_t top = placed(placeOn(align, TextAlign::top, TextAlign::bottom), y, coverage.h);
+        now = blended(now, coverage, color, left, top);
+        expectImage(now, "round " + std::to_string(round) + ": \"" + text + "\" at " + std::to_string(x) + ", " +
+                             std::to_string(y) + " align " + std::to_string(align));
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(FontTest, OpacityZeroChangesNothingAndFullOpacityGivesTheColour) {
     const char* text = "Opacity";
     const Coverage coverage = render(font.getTtfFont(), text);
@@ -307,6 +353,14 @@ TEST_F(FontTest, OpacityZeroChangesNothingAndFullOpacityGivesTheColour) {
 TEST_F(FontTest, NothingToRenderDrawsNothing) {
     font.drawText("", black, 100, 60, TextAlign::center);
     expectImage(std::vector<uint32_t>(static_cast<size_t>(width) * height, background), "empty text");
+}
+
+// A released image keeps its size but has no pixels to draw into.
+TEST_F(FontTest, ImageWithoutPixelsIsLeftAlone) {
+    image.release();
+    font.drawText("Hello", black, 10, 20, TextAlign::left | TextAlign::top);
+    EXPECT_EQ(image.getPixels(), nullptr);
+    EXPECT_EQ(image.getWidth(), static_cast<uint32_t>(width));
 }
 
 TEST(FontOpening, MissingFileReportsOncePerFontAndDrawsNothing) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -17,12 +20,17 @@ void paintAllocation(const Image& image, uint32_t value) {
     for (uint32_t i = 0; i < image.allocatedSize() / 4; ++i) word[i] = value;
 }
 
+// The four fields that the pitch rule ties together.
+void expectGeometry(const Image& image, uint32_t width, uint32_t height, int32_t pitch, int32_t shift) {
+    EXPECT_EQ(image.getWidth(), width);
+    EXPECT_EQ(image.getHeight(), height);
+    EXPECT_EQ(image.getPitch(), pitch);
+    EXPECT_EQ(image.getShift(), shift);
+}
+
 void expectEmpty(const Image& image) {
     EXPECT_EQ(image.getPixels(), nullptr);
-    EXPECT_EQ(image.getWidth(), 0u);
-    EXPECT_EQ(image.getHeight(), 0u);
-    EXPECT_EQ(image.getPitch(), 0);
-    EXPECT_EQ(image.getShift(), 0);
+    expectGeometry(image, 0, 0, 0, 0);
     EXPECT_FALSE(image.getIsView());
     EXPECT_EQ(image.dataSize(), 0u);
 }
@@ -60,10 +68,7 @@ TEST(ImagePitch, WidthsWhosePitchHasNoSigned32BitValueGiveZero) {
 TEST(ImageConstruction, SizedImageOwnsHeightTimesPitchBytes) {
     Image image(1024, 768);
     ASSERT_NE(image.getPixels(), nullptr);
-    EXPECT_EQ(image.getWidth(), 1024u);
-    EXPECT_EQ(image.getHeight(), 768u);
-    EXPECT_EQ(image.getPitch(), 4096);
-    EXPECT_EQ(image.getShift(), 12);
+    expectGeometry(image, 1024, 768, 4096, 12);
     EXPECT_FALSE(image.getIsView());
     EXPECT_EQ(image.allocatedSize(), 3145728u);
     EXPECT_EQ(image.dataSize(), 767u * 4096 + 4 * 1024);
@@ -116,27 +121,37 @@ TEST(ImageResize, NarrowerWithinThePitchKeepsMemoryAndContents) {
     uint32_t* pixels = image.getPixels();
     image.resize(1000, 768);
     EXPECT_EQ(image.getPixels(), pixels);
-    EXPECT_EQ(image.getWidth(), 1000u);
-    EXPECT_EQ(image.getHeight(), 768u);
-    EXPECT_EQ(image.getPitch(), 4096);
-    EXPECT_EQ(image.getShift(), 12);
+    expectGeometry(image, 1000, 768, 4096, 12);
     EXPECT_EQ(*image.pixelAt(999, 767), 0x00123456u);
 }
 
+// The block must hold every row of the new size. A resize that kept the old
+// block when only the height grows would write past its end; the allocator's
+// own record of the block's size shows that in every build.
 TEST(ImageResize, OtherHeightOrPitchAllocatesAnew) {
     const struct {
+        uint32_t fromWidth, fromHeight;
         uint32_t width, height;
         int32_t pitch;
-    } cases[] = {{1024, 700, 4096}, {1025, 768, 8192}, {512, 768, 2048}};
+    } cases[] = {
+        {1024, 768, 1024, 700, 4096},  // shorter
+        {1024, 700, 1024, 768, 4096},  // taller within the pitch band
+        {1000, 700, 1024, 768, 4096},  // taller and wider within the band
+        {16, 1, 9, 64, 64},            // from one row to many
+        {1024, 768, 1025, 768, 8192},
+        {1024, 768, 512, 768, 2048},
+    };
     for (const auto& c : cases) {
-        Image image(1024, 768);
+        SCOPED_TRACE(testing::Message() << c.fromWidth << " x " << c.fromHeight << " to " << c.width << " x "
+                                        << c.height);
+        Image image(c.fromWidth, c.fromHeight);
         image.resize(c.width, c.height);
         ASSERT_NE(image.getPixels(), nullptr);
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
         EXPECT_EQ(image.getPitch(), c.pitch);
         EXPECT_EQ(image.allocatedSize(), c.height * static_cast<uint32_t>(c.pitch));
-        // The whole new block is usable (the sanitizer build checks the bounds).
+        ASSERT_GE(malloc_usable_size(image.getPixels()), image.allocatedSize());
         paintAllocation(image, 1);
     }
 }
@@ -146,10 +161,7 @@ TEST(ImageResize, ToZeroKeepsMemoryUntilTheNextAllocation) {
     uint32_t* pixels = image.getPixels();
     image.resize(0, 768);
     EXPECT_EQ(image.getPixels(), pixels);
-    EXPECT_EQ(image.getWidth(), 0u);
-    EXPECT_EQ(image.getHeight(), 0u);
-    EXPECT_EQ(image.getPitch(), 0);
-    EXPECT_EQ(image.getShift(), 0);
+    expectGeometry(image, 0, 0, 0, 0);
     EXPECT_EQ(image.dataSize(), 0u);
     Canvas canvas(&image);
     canvas.fill(0x00C0C0C0);  // writes nothing into the kept block
@@ -198,6 +210,34 @@ TEST(ImageOwnership, ReleaseFreesOnlyOwnedMemory) {
     EXPECT_EQ(image.getWidth(), 8u);
 }
 
+// A destination that owns the viewed block must keep it: freeing it would leave
+// the new view on freed memory. The block is big enough to be given back to
+// the system when freed, so that reading it then faults in every build.
+TEST(ImageOwnership, ViewIntoTheDestinationsOwnBlockKeepsTheBlock) {
+    const struct {
+        const char* name;
+        bool throughAView;  // the source is a view onto the destination's block
+    } cases[] = {{"image.view(&image, ...)", false}, {"a view of the image viewed back into it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(1024, 768);
+        for (int32_t y = 0; y < 768; ++y)
+            for (int32_t x = 0; x < 1024; ++x) *image.pixelAt(x, y) = static_cast<uint32_t>(x + 1024 * y);
+        uint32_t* block = image.getPixels();
+        Image between;
+        const Image* source = &image;
+        if (c.throughAView) source = image.view(&between, 0, 0, 1024, 768);
+        source->view(&image, 100, 200, 300, 400);
+
+        EXPECT_TRUE(image.getIsView());
+        EXPECT_EQ(image.getPixels(), block + 100 + 1024 * 200);
+        EXPECT_EQ(*image.pixelAt(0, 0), 100u + 1024 * 200);
+        EXPECT_EQ(*image.pixelAt(199, 199), 299u + 1024 * 399);
+        // No image owns the block any more.
+        std::free(block);
+    }
+}
+
 TEST(ImageRegions, ViewSharesPixelsAndCopyTakesThePitchRule) {
     Image image(64, 16);
     for (int32_t y = 0; y < 16; ++y)
@@ -241,10 +281,7 @@ TEST(ImageRegions, CopyOfAnAreaWithoutRowsOrColumnsKeepsItsSize) {
         Image region;
         image.copyRegion(&region, c.x1, c.y1, c.x2, c.y2);
         EXPECT_FALSE(region.getIsView());
-        EXPECT_EQ(region.getWidth(), c.width);
-        EXPECT_EQ(region.getHeight(), c.height);
-        EXPECT_EQ(region.getPitch(), c.pitch);
-        EXPECT_EQ(region.getShift(), c.shift);
+        expectGeometry(region, c.width, c.height, c.pitch, c.shift);
         EXPECT_EQ(region.dataSize(), 0u);
         Canvas(&region).fill(1);  // writes nothing; the sanitizer build checks it
     }
@@ -265,6 +302,30 @@ TEST(CanvasFill, WritesEveryWordFromFirstToLastPixel) {
         while (filled < total && word[filled] == 0x00C0C0C0) ++filled;
         EXPECT_EQ(filled, c.words);
         for (uint32_t i = filled; i < total; ++i) ASSERT_EQ(word[i], untouched) << "word " << i;
+    }
+}
+
+// A view's rows lie inside its parent's; the words between them are the
+// parent's pixels and spare words, which a fill of the view must not touch.
+TEST(CanvasFill, ViewIsFilledRowByRow) {
+    const struct {
+        uint32_t x1, y1, x2, y2;
+    } cases[] = {{10, 5, 26, 13}, {34, 12, 50, 20}, {0, 0, 50, 1}, {7, 3, 7, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.x1 << ", " << c.y1 << " to " << c.x2 << ", " << c.y2);
+        Image parent(50, 20);  // 64 words a row: 14 spare words after each
+        paintAllocation(parent, untouched);
+        Image view;
+        parent.view(&view, c.x1, c.y1, c.x2, c.y2);
+        Canvas(&view).fill(0x00C0C0C0);
+        const int32_t wordsPerRow = parent.getPitch() / 4;
+        for (int32_t y = 0; y < static_cast<int32_t>(parent.getHeight()); ++y)
+            for (int32_t x = 0; x < wordsPerRow; ++x) {
+                const bool inside = x >= static_cast<int32_t>(c.x1) && x < static_cast<int32_t>(c.x2) &&
+                                    y >= static_cast<int32_t>(c.y1) && y < static_cast<int32_t>(c.y2);
+                ASSERT_EQ(parent.getPixels()[y * wordsPerRow + x], inside ? 0x00C0C0C0u : untouched)
+                    << "word " << x << " of row " << y;
+            }
     }
 }
 

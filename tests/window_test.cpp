@@ -163,10 +163,10 @@ TEST_F(WindowTexture, IsRemadeWhenTheImageNarrows) {
 TEST_F(WindowTexture, IsRemadeWhenTheImageGrowsOrIsReplaced) {
     window.present();
     mark(window.getTexture());
-    image.resize(1024, 700);
+    image.resize(1024, 800);
     window.present();
     EXPECT_FALSE(isMarked(window.getTexture())) << "after a new height";
-    EXPECT_EQ(query(window.getTexture()).height, 700);
+    EXPECT_EQ(query(window.getTexture()).height, 800);
     expectCacheOf(image);
 
     Image other(640, 480);
