@@ -60,6 +60,8 @@ e2e_cleanup() {
 # a program that connects during a reset can lose its connection.
 e2e_begin() {
     trap e2e_cleanup EXIT
+    # A timeout's signal must still reach the cleanup, or a mount stays behind.
+    trap 'exit 1' TERM INT
     local displayfile="$E2E_TMP/display"
     Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$displayfile" 2>"$E2E_TMP/xvfb.log" &
     E2E_XVFB_PID=$!
