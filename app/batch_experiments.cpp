@@ -1,14 +1,12 @@
 #include "app/batch_experiments.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/statistics_file.h"
 #include "network/network.h"
 
 namespace {
@@ -45,16 +43,6 @@ void loadGraph(Network& network, const Graph& graph, const std::vector<int32_t>&
     network.setGraph(static_cast<int32_t>(graph.size()), specs);
 }
 
-// A file that failed to open swallows everything written to it; say so once,
-// or the progress lines that follow would report a run that wrote nothing.
-void openStatistics(std::ofstream& file, const char* fileName) {
-    file.open(fileName, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
-        const int reason = errno;
-        std::cout << fileName << ": cannot write: " << std::strerror(reason) << std::endl;
-    }
-}
-
 }  // namespace
 
 void runStat1(Network& network) {
@@ -69,12 +57,11 @@ void runStat1(Network& network) {
         {C5, 28, "COMPLETED 7\\9"}, {C6, 24, "COMPLETED 8\\9"}, {C7, 24, "COMPLETED 9\\9"},
     };
 
-    std::ofstream file;
-    openStatistics(file, "stat1.txt");
+    StatisticsFile file("stat1.txt");
     std::cout << "COMPLETED 0\\9" << std::endl;
     for (const Row& row : rows) {
         loadGraph(network, row.graph);
-        network.analyze(file, row.options, horizon, 1024);
+        network.analyze(file.stream(), row.options, horizon, 1024);
         std::cout << row.progress << std::endl;
     }
     file.close();
@@ -97,12 +84,11 @@ void runStat2(Network& network) {
     const double squareRootOfTwo = 1.4142135623730951;
     const int32_t summaryOnly = ReportOption::summary;
 
-    std::ofstream file;
-    openStatistics(file, "stat2.txt");
+    StatisticsFile file("stat2.txt");
     std::cout << "COMPLETED  0\\10" << std::endl;
     for (const Row& row : rows) {
         loadGraph(network, row.graph, row.sweptNodes, 0.123);
-        network.dump(file);
+        network.dump(file.stream());
 
         // Fifteen values: 1, 1/sqrt2, ... 0.01104854, then 0 once the quotient
         // falls below 0.01; the zero is analysed and its quotient ends the sweep.
@@ -110,8 +96,8 @@ void runStat2(Network& network) {
         for (;;) {
             loadGraph(network, row.graph, row.sweptNodes, x);
             // The dump and the summary leave their own formatting on the stream.
-            file << std::fixed << std::setprecision(8) << std::setw(10) << x << " :: ";
-            network.analyze(file, summaryOnly, horizon, 16);
+            file.stream() << std::fixed << std::setprecision(8) << std::setw(10) << x << " :: ";
+            network.analyze(file.stream(), summaryOnly, horizon, 16);
             x = x / squareRootOfTwo;
             if (x <= 0.0) {
                 break;
@@ -132,9 +118,8 @@ void runStat3(Network& network) {
     const int32_t options =
         ReportOption::data | ReportOption::summary | ReportOption::table | ReportOption::progress;
 
-    std::ofstream file;
-    openStatistics(file, "stat3.txt");
+    StatisticsFile file("stat3.txt");
     loadGraph(network, K5);
-    network.analyze(file, options, horizon, 16);
+    network.analyze(file.stream(), options, horizon, 16);
     file.close();
 }

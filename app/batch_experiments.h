@@ -3,8 +3,8 @@
 // Each loads fixed graphs into the one network the panel shows, writes their
 // analyses to "stat1.txt", "stat2.txt" or "stat3.txt" in the working directory
 // and its progress lines to standard output. The model keeps the last graph
-// loaded. A file that cannot be opened is named on standard output with the
-// reason; the experiment then runs on in full with its text discarded.
+// loaded. A file that cannot be written is named on standard output with the
+// reason and keeps what it held before; the experiment runs on in full.
 #pragma once
 
 class Network;

@@ -4,8 +4,12 @@
 // destroyed in reverse. One event is handled per pass of the loop; a frame is
 // drawn only once the queue is empty, so every queued input takes effect
 // before the next picture. Only the window's close event ends the program.
+// Without a window it ends at once with status 1 and SDL's reason.
 #include <SDL.h>
+#include <fcntl.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <iostream>
 
@@ -113,14 +117,34 @@ void drawFrame(Canvas& canvas, Network& network, NetworkView& view, Window& wind
     window.present();
 }
 
+// A standard descriptor closed at start would be taken by the next file
+// opened, the connection to the X server among them, and key A's report would
+// then go into the X protocol stream.
+void openMissingStandardDescriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor is the one found closed.
+            open("/dev/null", O_RDWR);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     (void)argc;
     (void)argv;
+    openMissingStandardDescriptors();
+    // A reader of standard output that goes away makes writes fail, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Image image(1024, 768);
     Window window(&image, "brivoke app", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, -1, -1);
+    if (window.getSdlWindow() == nullptr) {
+        // No close request could ever come, so the loop would spin unseen.
+        std::cout << "cannot open the window: " << SDL_GetError() << std::endl;
+        return 1;
+    }
     Canvas canvas(&image);
     Font bigFont(&image, "Ubuntu-R.ttf", 24);
     Font smallFont(&image, "Ubuntu-R.ttf", 20);

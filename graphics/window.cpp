@@ -1,7 +1,10 @@
 #include "graphics/window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
@@ -17,6 +20,20 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     return renderer;
+}
+
+// With no display to talk to, SDL would fall back to its offscreen driver,
+// whose window nobody can see or close. A driver the user names is kept.
+void avoidWindowlessVideoDrivers() {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy") continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 }  // namespace
@@ -37,12 +54,18 @@ Window::Window(Image* source, const char* title, int32_t x, int32_t y, int32_t w
     if (width <= 0) width = 1;
     if (height <= 0) height = 1;
     if (!sdlInitialized) {
+        avoidWindowlessVideoDrivers();
         SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO);
         std::atexit(SDL_Quit);
         sdlInitialized = true;
     }
+    // A failed SDL_Init takes video down with the subsystem that failed, so
+    // video is started again alone. Where it cannot start, or no window opens,
+    // SDL's error says why, and nothing more is asked of SDL that would
+    // replace it.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     sdlWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_RESIZABLE);
-    renderer = createRenderer(sdlWindow);
+    if (sdlWindow) renderer = createRenderer(sdlWindow);
 }
 
 Window::~Window() {

@@ -4,14 +4,18 @@
 // The image is not owned. The texture is made on the first present and
 // remade only when the image's pixels, pitch, width or height change; every
 // present uploads the whole image straight from its memory. The first window
-// of the process initialises SDL and registers its shutdown at exit.
+// of the process initialises SDL and registers its shutdown at exit. With no
+// display to show it on, no window is made: getSdlWindow() is null and SDL's
+// error says why.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstdint>
 
 #include "graphics/image.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
 
 class Window {
 public:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -198,27 +200,69 @@ TEST_F(BatchExperiments, RunsAgainRewriteIdenticalFiles) {
     }
 }
 
-// A statistics file that cannot be created: a directory already holds its name.
-struct UnwritableCase {
+// One experiment and its file. A failure found when the file is closed is
+// named there: after every line but the text that follows the close.
+struct ExperimentCase {
     void (*experiment)(Network&);
     const char* fileName;
+    const char* afterClose;
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* out) {
+void PrintTo(const ExperimentCase& c, std::ostream* out) {
     *out << c.fileName;
 }
 
-class UnwritableStatistics : public BatchExperiments,
-                             public ::testing::WithParamInterface<UnwritableCase> {};
+const ExperimentCase experimentCases[] = {
+    {runStat1, "stat1.txt", ""},
+    {runStat2, "stat2.txt", "COMPLETED 10\\10\n"},
+    {runStat3, "stat3.txt", ""},
+};
+
+std::string caseName(const ::testing::TestParamInfo<ExperimentCase>& info) {
+    return std::string(info.param.fileName, 5);
+}
+
+class EachExperiment : public BatchExperiments,
+                       public ::testing::WithParamInterface<ExperimentCase> {
+protected:
+    // A run in the fresh directory: what a good run prints, leaves and writes.
+    void SetUp() override {
+        BatchExperiments::SetUp();
+        normalOut = run(GetParam().experiment);
+        normalModel = model();
+        normalFile = readFile(GetParam().fileName);
+        fs::remove(GetParam().fileName);
+        network.setGraph(2, {NodeSpec{{0, 1}}, NodeSpec{{1, 0}}});
+    }
+
+    std::string outWithFailureAtClose(const std::string& reason) const {
+        const ExperimentCase& c = GetParam();
+        const std::string tail = c.afterClose;
+        return normalOut.substr(0, normalOut.size() - tail.size()) + c.fileName +
+               ": cannot write: " + reason + "\n" + tail;
+    }
+
+    // The names in the working directory, sorted.
+    std::vector<std::string> directoryEntries() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(workDirectory)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string normalOut;
+    ModelState normalModel;
+    std::string normalFile;
+};
+
+// A statistics file that cannot be created: a directory already holds its name.
+using UnwritableStatistics = EachExperiment;
 
 TEST_P(UnwritableStatistics, NamesTheFileThenRunsAsUsual) {
-    const UnwritableCase& c = GetParam();
-    const std::string normalOut = run(c.experiment);
-    const ModelState normalModel = model();
-
-    fs::remove(c.fileName);
+    const ExperimentCase& c = GetParam();
     fs::create_directory(c.fileName);
-    network.setGraph(2, {NodeSpec{{0, 1}}, NodeSpec{{1, 0}}});
     const std::string failedOut = run(c.experiment);
 
     EXPECT_EQ(failedOut, std::string(c.fileName) + ": cannot write: Is a directory\n" + normalOut);
@@ -228,9 +272,88 @@ TEST_P(UnwritableStatistics, NamesTheFileThenRunsAsUsual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachExperiment, UnwritableStatistics,
-                         ::testing::Values(UnwritableCase{runStat1, "stat1.txt"},
-                                           UnwritableCase{runStat2, "stat2.txt"},
-                                           UnwritableCase{runStat3, "stat3.txt"}),
-                         [](const auto& info) { return std::string(info.param.fileName, 5); });
+                         ::testing::ValuesIn(experimentCases), caseName);
+
+// Files bigger than the limit cannot be written, as on a full disk; the
+// signal that would end the process is ignored, so the write fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous;
+    void (*previousHandler)(int);
+};
+
+using FailingStatistics = EachExperiment;
+
+TEST_P(FailingStatistics, AFailedWriteIsNamedAndThePreviousFileStays) {
+    const ExperimentCase& c = GetParam();
+    const std::string previous = "the previous run's statistics\n";
+    std::ofstream(c.fileName) << previous;
+    ASSERT_GT(normalFile.size(), 4096u);
+
+    std::string failedOut;
+    {
+        FileSizeLimit limit(4096);
+        failedOut = run(c.experiment);
+    }
+
+    EXPECT_EQ(failedOut, outWithFailureAtClose("File too large"));
+    EXPECT_TRUE(model() == normalModel);
+    EXPECT_EQ(readFile(c.fileName), previous);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{c.fileName}) << "a temporary file is left";
+}
+
+TEST_P(FailingStatistics, ALinkToAFullDeviceIsNamedAndStaysALink) {
+    const ExperimentCase& c = GetParam();
+    fs::create_symlink("/dev/full", c.fileName);
+
+    const std::string failedOut = run(c.experiment);
+
+    EXPECT_EQ(failedOut, outWithFailureAtClose("No space left on device"));
+    EXPECT_TRUE(model() == normalModel);
+    ASSERT_TRUE(fs::is_symlink(c.fileName));
+    EXPECT_EQ(fs::read_symlink(c.fileName), "/dev/full");
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{c.fileName});
+}
+
+TEST_P(FailingStatistics, AnExistingFileIsReplacedWithItsModeKept) {
+    const ExperimentCase& c = GetParam();
+    std::ofstream(c.fileName) << "the previous run's statistics\n";
+    fs::permissions(c.fileName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    EXPECT_EQ(run(c.experiment), normalOut);
+
+    EXPECT_EQ(readFile(c.fileName), normalFile);
+    EXPECT_EQ(fs::status(c.fileName).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{c.fileName});
+}
+
+TEST_P(FailingStatistics, ALinkToAFileIsWrittenThrough) {
+    const ExperimentCase& c = GetParam();
+    std::ofstream("kept.txt") << "the previous run's statistics\n";
+    fs::create_symlink("kept.txt", c.fileName);
+
+    EXPECT_EQ(run(c.experiment), normalOut);
+
+    ASSERT_TRUE(fs::is_symlink(c.fileName));
+    EXPECT_EQ(readFile("kept.txt"), normalFile);
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"kept.txt", c.fileName}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachExperiment, FailingStatistics, ::testing::ValuesIn(experimentCases),
+                         caseName);
 
 }  // namespace

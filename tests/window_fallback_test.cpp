@@ -1,6 +1,7 @@
 // The window on a machine that offers no accelerated renderer: SDL's dummy
 // video driver has none, only the software one. This file is its own
 // process, so the driver can be chosen before the first window starts SDL.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

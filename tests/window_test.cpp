@@ -1,5 +1,6 @@
 #include "graphics/window.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>

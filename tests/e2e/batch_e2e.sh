@@ -5,13 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 
-# The row counts of the "DATA:" blocks of a file, space-separated.
-data_blocks() {
-    awk '/^DATA:$/ { if (inBlock) printf "%d ", rows; inBlock = 1; rows = 0; next }
-         inBlock && /^$/ { printf "%d ", rows; inBlock = 0; next }
-         inBlock { rows++ }' "$1"
-}
-
 # The circle's centre lies 32 pixels lower for every node, so the ring right
 # of node 0 tells the node count once the frame after an experiment is drawn.
 ring_of_node0() {

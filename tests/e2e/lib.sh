@@ -17,6 +17,7 @@ APP_DIR=
 APP_OUT=
 APP_ERR=
 WID=
+E2E_MOUNTS=()  # file systems a script mounted, unmounted at the end
 
 # SDL's own choices, not the program's: the X11 video driver, no sound device.
 unset SDL_VIDEODRIVER
@@ -45,16 +46,24 @@ e2e_cleanup() {
         kill "$E2E_XVFB_PID" 2>/dev/null || true
         wait "$E2E_XVFB_PID" 2>/dev/null || true
     fi
+    local mount
+    for mount in "${E2E_MOUNTS[@]}"; do
+        umount "$mount" 2>/dev/null || true
+    done
     chmod -R u+w "$E2E_TMP" 2>/dev/null || true
     rm -rf "$E2E_TMP"
 }
 
 # Our own X server on the first free display; the screen is large enough that
-# a grown window stays on it and can still be read back.
+# a grown window stays on it and can still be read back. Without -noreset the
+# server resets whenever its last client leaves, as every probe here does, and
+# a program that connects during a reset can lose its connection.
 e2e_begin() {
     trap e2e_cleanup EXIT
+    # A timeout's signal must still reach the cleanup, or a mount stays behind.
+    trap 'exit 1' TERM INT
     local displayfile="$E2E_TMP/display"
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$displayfile" 2>"$E2E_TMP/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$displayfile" 2>"$E2E_TMP/xvfb.log" &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do
@@ -81,6 +90,11 @@ start_app() {
     APP_ERR="${APP_OUT%.txt}.stderr.txt"
     (cd "$APP_DIR" && exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR") &
     APP_PID=$!
+    await_window
+}
+
+# await_window: the window of the program started as APP_PID, and its first frame.
+await_window() {
     WID=$(timeout 30 xdotool search --sync --onlyvisible --name '^brivoke app$' | head -n 1) ||
         fail "no window titled \"brivoke app\" appeared"
     [ -n "$WID" ] || fail "no window titled \"brivoke app\" appeared"
@@ -141,6 +155,13 @@ region_hash() {
 # region_wait SECONDS X Y W H same|differ DIGEST
 region_wait() {
     "${E2E_PROBE[@]}" wait-hash "$WID" "$@"
+}
+
+# data_blocks FILE: the row counts of the "DATA:" blocks of a report file, space-separated.
+data_blocks() {
+    awk '/^DATA:$/ { if (inBlock) printf "%d ", rows; inBlock = 1; rows = 0; next }
+         inBlock && /^$/ { printf "%d ", rows; inBlock = 0; next }
+         inBlock { rows++ }' "$1"
 }
 
 # wait_lines FILE COUNT SECONDS: until FILE has at least COUNT lines.

@@ -8,6 +8,10 @@
   xprobe.py wait-hash WID SECONDS X Y W H (same|differ) DIGEST
                                            wait until the region's digest is
                                            (or is no longer) the given one
+  xprobe.py close-counting WID SECONDS    send the close request and count
+                                           the window's damage until it is
+                                           gone; print the count and the wall
+                                           clock time of the last damage
 
 A probe is X,Y,RRGGBB (the pixel within 3 per channel of the colour) or
 X,Y,!RRGGBB (the pixel more than 3 away from it in some channel).
@@ -15,10 +19,12 @@ On a timeout the probes that failed are listed with the colours seen, and
 the exit status is 1.
 """
 import hashlib
+import select
 import sys
 import time
 
 from Xlib import X, display
+from Xlib.ext import damage
 from Xlib.protocol import event
 
 TOLERANCE = 3
@@ -67,17 +73,47 @@ def digest(window, x, y, w, h):
     return hashlib.md5(repr(rows).encode()).hexdigest()
 
 
+def send_close(d, window):
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    message = event.ClientMessage(window=window, client_type=protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(message, event_mask=X.NoEventMask)
+    d.flush()
+
+
+def close_counting(d, window, limit):
+    """Every present of the program damages its window."""
+    d.damage_query_version()
+    window.change_attributes(event_mask=X.StructureNotifyMask)
+    window.damage_create(damage.DamageReportRawRectangles)
+    send_close(d, window)
+    deadline = time.monotonic() + limit
+    count, last = 0, 0.0
+    while True:
+        while d.pending_events():
+            e = d.next_event()
+            # The extension registers a copy of its event class, named alike.
+            if type(e).__name__ == "DamageNotify":
+                count, last = count + 1, time.time()
+            elif e.type in (X.DestroyNotify, X.UnmapNotify):
+                print(count, "%.6f" % last)
+                return 0
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            print("the window is still there", file=sys.stderr)
+            return 1
+        select.select([d], [], [], remaining)
+
+
 def main(argv):
     command, wid = argv[1], argv[2]
     d, window = open_window(wid)
     if command == "close":
-        protocols = d.intern_atom("WM_PROTOCOLS")
-        delete = d.intern_atom("WM_DELETE_WINDOW")
-        message = event.ClientMessage(window=window, client_type=protocols,
-                                      data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(message, event_mask=X.NoEventMask)
-        d.flush()
+        send_close(d, window)
         return 0
+    if command == "close-counting":
+        return close_counting(d, window, float(argv[3]))
     if command == "size":
         geometry = window.get_geometry()
         print(geometry.width, geometry.height)
