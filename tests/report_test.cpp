@@ -69,14 +69,6 @@ std::vector<std::string> complete(int n) {
 }
 
 struct ReportFixture : NetworkFixture {
-    // Rows of '0' and '1', every parameter 1.0.
-    void load(const std::vector<std::string>& rows) {
-        std::vector<std::vector<uint32_t>> links(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            for (char c : rows[i]) links[i].push_back(c == '1' ? 1u : 0u);
-        NetworkFixture::load(links);
-    }
-
     // The report text; standard output goes to `progress`.
     std::string analyze(int32_t options, int32_t horizon = 16, int32_t blockColumns = 16) {
         std::ostringstream out;
@@ -111,7 +103,7 @@ TEST_F(ReportFixture, DumpsTheStartUpNetwork) {
 }
 
 TEST_F(ReportFixture, DumpsTheMatrixAsStoredWithItsParameters) {
-    load(k3);
+    loadDigits(k3);
     network.parameters[Parameter::gamma][2] = 0.123;
     std::ostringstream out;
     network.dump(out);
@@ -127,7 +119,7 @@ TEST_F(ReportFixture, DumpsTheMatrixAsStoredWithItsParameters) {
 }
 
 TEST_F(ReportFixture, SummaryOfTheTriangleCutsItsValues) {
-    load(k3);
+    loadDigits(k3);
     EXPECT_EQ(analyze(ReportOption::summary),
               "0.250000  0.687500  0.875000  0.953125  0.980468  0.992187  0.997070  0.998779  0.999511  "
               "0.999816  0.999923  0.999969  0.999988  0.999995  0.999998  0.999999  0.999999  \n\n");
@@ -135,7 +127,7 @@ TEST_F(ReportFixture, SummaryOfTheTriangleCutsItsValues) {
 }
 
 TEST_F(ReportFixture, MatrixSectionOfTheTriangle) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], std::string(12, ' ') +
@@ -146,7 +138,7 @@ TEST_F(ReportFixture, MatrixSectionOfTheTriangle) {
 }
 
 TEST_F(ReportFixture, MatrixBlocksSplitTheColumns) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix, 16, 3));
     ASSERT_EQ(lines.size(), 30u);  // blocks of 3, 3 and 2 columns
     EXPECT_EQ(lines[0], std::string(12, ' ') + " 1 0 0     2 0 0     1 2 0    ");
@@ -167,7 +159,7 @@ TEST_F(ReportFixture, PathRowsPrintTheFormulasAsWrittenCut) {
         {0, 0, 0.5, " 1 0 1 C  0.500000  0.500000  ", " 1 2 1 C  0.750000  0.250000  "},
     };
     for (const auto& c : cases) {
-        load(p3);
+        loadDigits(p3);
         network.parameters[c.parameter][c.node] = c.value;
         const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix));
         ASSERT_EQ(lines.size(), 4u);
@@ -200,7 +192,7 @@ TEST_F(ReportFixture, KeyAOnTheStartUpNetwork) {
 }
 
 TEST_F(ReportFixture, ProgressLinesOfEightStates) {
-    load(k3);
+    loadDigits(k3);
     EXPECT_EQ(analyze(ReportOption::progress), "\n\n");
     const std::vector<std::string> lines = linesOf(progress);
     ASSERT_EQ(lines.size(), 8u + 15u);
@@ -215,7 +207,7 @@ TEST_F(ReportFixture, RowProgressAboveTwoHundredFiftySixStates) {
     // Five fully joined nodes without the edges 0-1 and 2-3: 3*3*3*3*4 = 324 states.
     std::vector<std::string> rows = complete(5);
     rows[0][1] = rows[1][0] = rows[2][3] = rows[3][2] = '0';
-    load(rows);
+    loadDigits(rows);
     EXPECT_EQ(analyze(ReportOption::progress, 3), "\n\n");
     const std::vector<std::string> lines = linesOf(progress);
     ASSERT_EQ(lines.size(), 324u + 2 * 325u);
@@ -228,7 +220,7 @@ TEST_F(ReportFixture, RowProgressAboveTwoHundredFiftySixStates) {
 }
 
 TEST_F(ReportFixture, HorizonOneHasOneProbabilityColumn) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines =
         linesOf(analyze(ReportOption::progress | ReportOption::table | ReportOption::summary, 1));
     ASSERT_EQ(lines.size(), 2u + 10u + 2u);
@@ -241,7 +233,7 @@ TEST_F(ReportFixture, HorizonOneHasOneProbabilityColumn) {
 }
 
 TEST_F(ReportFixture, BatchOptionsWriteDataTableAndIndentedSummary) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines = linesOf(analyze(29));
     ASSERT_EQ(lines.size(), 5u + 2u + 10u + 2u);
     EXPECT_EQ(lines[0], "DATA:");
@@ -256,7 +248,7 @@ TEST_F(ReportFixture, BatchOptionsWriteDataTableAndIndentedSummary) {
 }
 
 TEST_F(ReportFixture, NoOptionsWriteNothing) {
-    load(k3);
+    loadDigits(k3);
     EXPECT_EQ(analyze(0), "");
     EXPECT_EQ(progress, "");
 }
@@ -267,7 +259,7 @@ TEST_F(ReportFixture, MoreNodesWidenTheMatrixValues) {
         size_t width;
     } cases[] = {{5, 10}, {7, 14}};
     for (const auto& c : cases) {
-        load(ring(c.nodes));
+        loadDigits(ring(c.nodes));
         const size_t count = size_t{1} << c.nodes;
         const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix, 16, 1024));
         ASSERT_EQ(lines.size(), count + 2);
@@ -304,7 +296,7 @@ TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
         {ReportOption::progress, 16, "1.234568e-01", "0.123"},
         {ReportOption::progress, 1, "1.234568e-01", "1.234568e-01"},
     };
-    load(ring(5));
+    loadDigits(ring(5));
     for (const auto& c : cases) {
         std::ostringstream out;
         out << std::scientific;
@@ -325,7 +317,7 @@ TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
 }
 
 TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
-    load(complete(7));
+    loadDigits(complete(7));
     network.pointer = {1, 2, 3, 4, 5, 6, 0};
     const auto adjacency = network.adjacency;
     EXPECT_EQ(analyze(31), "");
