@@ -10,7 +10,8 @@
 //   - the same bytes with the literal k-step product (tests/literal_product.h)
 //     for a ring of seven nodes;
 //   - the seconds per unit of work that AnalysisCost assumes, measured afresh,
-//     and its estimate against the measured time of whole analyses.
+//     and its estimate against the measured time of whole analyses, the
+//     largest of them near the limit.
 // Then the timed benchmarks of K5 and C7 (options 29, text discarded).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -259,6 +261,84 @@ bool compareWithLiteral(const char* name, const std::vector<NodeSpec>& specs) {
     return same;
 }
 
+// ------------------------------------------------- the estimate, checked
+
+// Every node joined to three others: six nodes, 729 states.
+std::vector<NodeSpec> prismGraph(double alpha) {
+    const int joined[6][3] = {{1, 2, 3}, {0, 2, 4}, {0, 1, 5}, {0, 4, 5}, {1, 3, 5}, {2, 3, 4}};
+    std::vector<NodeSpec> specs(6);
+    for (int i = 0; i < 6; ++i) {
+        specs[i].links.assign(6, 0u);
+        for (const int j : joined[i]) specs[i].links[j] = 1u;
+        specs[i].alpha = alpha;
+    }
+    return specs;
+}
+
+// Five fully joined nodes without the edges 0-1 and 2-3: 324 states.
+std::vector<NodeSpec> thinnedComplete() {
+    std::vector<NodeSpec> specs = completeGraph(5);
+    specs[0].links[1] = specs[1].links[0] = specs[2].links[3] = specs[3].links[2] = 0u;
+    return specs;
+}
+
+// The units measured on their own: an outcome per node of its tree, a
+// printed value, a flushed line.
+void measureUnits() {
+    Lab lab(ringGraph(10, 0.5));
+    AnalysisContext context(lab.network);
+    auto start = std::chrono::steady_clock::now();
+    context.fillTransition([](int32_t) {});
+    const double enumeration = secondsSince(start) / (static_cast<double>(context.outcomes) * (10 + 1));
+
+    std::ofstream file(scratchDirectory / "analysis_bench_units.txt", std::ios::trunc);
+    start = std::chrono::steady_clock::now();
+    for (int32_t v = 0; v < 1000000; ++v) {
+        file << std::fixed << std::setprecision(8) << std::setw(10) << truncateDigits(v * 1e-6, 8) << "  ";
+        if (v % 1024 == 1023) file << '\n';
+    }
+    const double value = secondsSince(start) / 1e6;
+    start = std::chrono::steady_clock::now();
+    for (int32_t l = 0; l < 20000; ++l) file << "analize: 100%; calculation:   6.667%" << std::endl;
+    const double line = secondsSince(start) / 20000;
+    std::printf("units: %.2f ns per outcome and node (ring of 10, alpha 0.5), %.0f ns per value, %.2f us per line\n",
+                enumeration * 1e9, value * 1e9, line * 1e6);
+}
+
+// Whole analyses, report and progress to files, against their estimate.
+bool checkEstimates() {
+    const struct {
+        const char* name;
+        std::vector<NodeSpec> specs;
+        int32_t options;
+    } cases[] = {
+        {"K5", completeGraph(5), batchOptions},
+        {"K5, mixed parameters", withMixedParameters(completeGraph(5)), keyAOptions},
+        {"C7, mixed parameters", withMixedParameters(ringGraph(7)), keyAOptions},
+        {"ring of 9, mixed parameters", withMixedParameters(ringGraph(9)), keyAOptions},
+        {"324 states, mixed parameters", withMixedParameters(thinnedComplete()), keyAOptions},
+        {"prism, every alpha 0.5", prismGraph(0.5), keyAOptions},
+        {"ring of 10", ringGraph(10), keyAOptions},
+        {"ring of 11", ringGraph(11), batchOptions},
+        {"ring of 10, every alpha 0.5", ringGraph(10, 0.5), batchOptions},
+    };
+    bool honest = true;
+    for (const auto& c : cases) {
+        Lab lab(c.specs);
+        const AnalysisCost cost = estimateCost(lab.network, c.options, horizon, blockColumns);
+        if (cost.seconds() > maxAnalysisSeconds) {
+            std::printf("%s, options %d: refused, estimate %.1f s\n", c.name, c.options, cost.seconds());
+            continue;
+        }
+        const FileRun run = analyzeToFiles(lab.network, c.options);
+        const bool within = run.seconds <= cost.seconds();
+        honest = honest && within;
+        std::printf("%s, options %d: %.3f s, estimate %.3f s (%.1f times)%s\n", c.name, c.options, run.seconds,
+                    cost.seconds(), cost.seconds() / run.seconds, within ? "" : "  ESTIMATE TOO LOW");
+    }
+    return honest;
+}
+
 // ------------------------------------------------------------ timed runs
 
 void analyzeBatch(benchmark::State& state, const std::vector<NodeSpec>& specs) {
@@ -281,10 +361,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     compareWithFloor();
     analyzeRings();
+    measureUnits();
+    const bool honest = checkEstimates();
     const bool same = compareWithLiteral("C7", ringGraph(7)) &&
                       compareWithLiteral("C7, mixed parameters", withMixedParameters(ringGraph(7)));
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return same ? 0 : 1;
+    return same && honest ? 0 : 1;
 }

@@ -30,6 +30,16 @@ int32_t degreeOf(const Network& network, int32_t node) {
 // The chance that a node outside a contest keeps its pointer.
 double keepChance(double alpha, double beta) { return 1 - alpha * beta; }
 
+// Seconds per unit on the machine the benchmark ran on, rounded up from the
+// slowest of the cases it measured (bench/analysis_bench prints them afresh).
+// An outcome's cost grows with the levels of its tree, so it counts per node.
+constexpr double secondsPerOutcomeNode = 3.0e-9;
+constexpr double secondsPerGatherTerm = 1.6e-9;
+constexpr double secondsPerScatterTerm = 2.5 * secondsPerGatherTerm;  // the ratio sparseRowProduct assumes
+constexpr double secondsPerStoredEntry = 8.0e-9;
+constexpr double secondsPerValue = 3.5e-7;
+constexpr double secondsPerLine = 1.6e-6;
+
 }  // namespace
 
 // ---------------------------------------------------------------- 1. states
@@ -359,8 +369,8 @@ void gatherRow(AnalysisContext& context, const SparseRows& previous, int32_t row
 }  // namespace
 
 void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
-    // A term costs the scatter about 2.5 times what it costs the gather, which
-    // takes every nonzero of P and spreads the row out in full.
+    // The gather takes every nonzero of P and spreads the row out in full, but
+    // each of its terms costs less.
     const std::vector<int32_t>& pStart = context.transitionRows.start;
     int64_t scatterTerms = 0;
     for (int32_t e = previous.start[row]; e < previous.start[row + 1]; ++e) {
@@ -368,7 +378,7 @@ void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int3
         scatterTerms += pStart[i + 1] - pStart[i];
     }
     const int64_t gatherTerms = static_cast<int64_t>(context.transitionRows.column.size()) + context.stateCount;
-    if (5 * scatterTerms > 2 * gatherTerms)
+    if (scatterTerms * secondsPerScatterTerm > gatherTerms * secondsPerGatherTerm)
         gatherRow(context, previous, row, next);
     else
         scatterRow(context, previous, row, next);
@@ -423,21 +433,9 @@ MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
 
 // ------------------------------------------------------------ 6. the cost
 
-namespace {
-
-// Seconds per unit on the machine the benchmark ran on, each the slowest of
-// the cases it measured (bench/analysis_bench prints them afresh). An
-// outcome's cost grows with the levels of its tree, so it is counted per node.
-constexpr double secondsPerOutcomeNode = 1.0e-9;
-constexpr double secondsPerMultiplyAdd = 2.0e-9;
-constexpr double secondsPerStoredEntry = 5.0e-9;
-constexpr double secondsPerValue = 2.0e-7;
-constexpr double secondsPerLine = 2.0e-6;
-
-}  // namespace
 
 double AnalysisCost::seconds() const {
-    return outcomes * (nodeCount + 1) * secondsPerOutcomeNode + multiplyAdds * secondsPerMultiplyAdd +
+    return outcomes * (nodeCount + 1) * secondsPerOutcomeNode + productSeconds +
            storedEntries * secondsPerStoredEntry + values * secondsPerValue + lines * secondsPerLine;
 }
 
@@ -448,31 +446,50 @@ AnalysisCost estimateCost(const Network& network, int32_t options, int32_t horiz
     cost.nodeCount = n;
 
     // Every level of an outcome tree has one branch per choice its node may
-    // make: a contest needs a lower neighbour, and only a chance strictly
-    // between 0 and 1 leaves two ways out of a plain level. Each node's pointer
-    // ends on its own or on its target, and stays put with a chance of 0 if
-    // its alpha or beta is 0.
-    double leaves = 1.0;
+    // make: a contest needs a target below the node, and only a chance
+    // strictly between 0 and 1 leaves two ways out of a plain level. A node's
+    // branches depend on its own pointer alone, so their product summed over
+    // all states is the product of each node's sum over its pointers. Each
+    // pointer ends on itself or on the node's target, and stays put with a
+    // chance of 0 if its alpha or beta is 0.
+    double outcomes = 1.0;
+    double mostLeaves = 1.0;
     double pointerChoices = 1.0;
     for (int32_t d = 0; d < n; ++d) {
         const int32_t degree = degreeOf(network, d);
         if (degree == 0) continue;
         const double alpha = network.parameters[Parameter::alpha][d];
         const double beta = network.parameters[Parameter::beta][d];
-        double branches = keepChance(alpha, beta) > 0 ? 2.0 : 1.0;
-        for (int32_t t = 0; t < d; ++t)
-            if (network.adjacency[d][t] != 0)
-                branches = std::max(branches, contestShares(network, d, t).moveNone > 0 ? 3.0 : 2.0);
-        leaves *= branches;
+        const double plain = keepChance(alpha, beta) > 0 ? 2.0 : 1.0;
+        double sum = 0.0;
+        double most = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (network.adjacency[d][i] != 1) continue;
+            const int32_t t = network.nextNeighbour(d, i);
+            double branches = plain;
+            if (t < d) branches = std::max(branches, contestShares(network, d, t).moveNone > 0 ? 3.0 : 2.0);
+            sum += branches;
+            most = std::max(most, branches);
+        }
+        outcomes *= sum;
+        mostLeaves *= most;
         if (degree >= 2 && alpha != 0.0 && beta != 0.0) pointerChoices *= 2.0;
     }
-    cost.outcomes = count * leaves;
+    cost.outcomes = outcomes;
 
-    // A row of Hk reaches at most `perRow` times as many columns as a row of H(k-1).
-    const double perRow = std::min({count, leaves, pointerChoices});
+    // A row of Hk reaches at most `perRow` times as many columns as a row of
+    // H(k-1), and no product takes more than all of P's nonzeros for a row;
+    // each row takes the cheaper of the product's two forms.
+    const double perRow = std::min({count, mostLeaves, pointerChoices});
+    const double nonzeros = std::min({count * count, outcomes, count * pointerChoices});
+    const double gatherTerms = nonzeros + count;
     double reached = perRow;
     for (int32_t k = 1; k < horizon; ++k) {
-        cost.multiplyAdds += count * reached * perRow;
+        const double scatterTerms = std::min(reached * perRow, nonzeros);
+        const bool scatter = scatterTerms * secondsPerScatterTerm <= gatherTerms * secondsPerGatherTerm;
+        cost.multiplyAdds += count * (scatter ? scatterTerms : gatherTerms);
+        cost.productSeconds +=
+            count * (scatter ? scatterTerms * secondsPerScatterTerm : gatherTerms * secondsPerGatherTerm);
         reached = std::min(count, reached * perRow);
         cost.storedEntries += count * reached;
     }

@@ -136,11 +136,12 @@ void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int3
 // horizon alone, and the time they take on a machine like the one the
 // benchmark calibrated them on (bench/analysis_bench).
 struct AnalysisCost {
-    double outcomes = 0;      // complete outcomes enumerated for the one-step matrix
-    double multiplyAdds = 0;  // terms of the k-step products
-    double storedEntries = 0;  // nonzero entries the k-step products store
-    double values = 0;        // numbers written, report and progress
-    double lines = 0;         // lines written, each one flushed
+    double outcomes = 0;        // complete outcomes enumerated for the one-step matrix
+    double multiplyAdds = 0;    // terms of the k-step products
+    double productSeconds = 0;  // their time, by the form each row takes
+    double storedEntries = 0;   // nonzero entries the k-step products store
+    double values = 0;          // numbers written, report and progress
+    double lines = 0;           // lines written, each one flushed
     int32_t nodeCount = 0;
 
     double seconds() const;

@@ -49,7 +49,7 @@ void writeRefusal(uint64_t stateCount) {
     std::cout << stateCount << " states and the limit is " << maxAnalysisStates << std::endl;
 }
 
-// 16.8e6: one decimal and an exponent that is a multiple of 3.
+// 16.8e6: one decimal and an exponent that is a multiple of 3, none below 1000.
 std::string engineering(double x) {
     int exponent = 0;
     if (x >= 1000.0) exponent = static_cast<int>(std::floor(std::log10(x) / 3)) * 3;
@@ -60,7 +60,10 @@ std::string engineering(double x) {
         mantissa /= 1000;
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
+    if (exponent == 0)
+        std::snprintf(text, sizeof text, "%.1f", mantissa);
+    else
+        std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "network/network.h"
@@ -289,6 +290,44 @@ TEST_F(AnalysisFixture, SparseProductOfEmptyAndVanishingRows) {
     }
     const SparseRows next = expectLiteralProduct(context, h, "empty and vanishing rows");
     EXPECT_EQ(next.start[2], next.start[1]) << "row 1 of the product is not empty";
+}
+
+// The estimate must never fall short of the work it bounds: the outcomes
+// enumerated and the nonzero entries the k-step products store.
+TEST_F(AnalysisFixture, CostBoundsTheOutcomesAndTheStoredEntries) {
+    const struct {
+        std::vector<std::string> rows;
+        double alpha;  // negative: mixed parameters
+    } cases[] = {
+        {k3, 1.0}, {p3, 0.5}, {{"01001", "10100", "01010", "00101", "10010"}, -1.0},
+        {{"0111", "1010", "1101", "1010"}, -1.0}, {{"010001", "101000", "010100", "001010", "000101", "100010"}, 1.0},
+        {{"0111", "1011", "1101", "1110"}, 0.0},
+    };
+    std::mt19937 generator(11);
+    for (const auto& c : cases) {
+        loadDigits(c.rows);
+        if (c.alpha < 0) {
+            randomizeParameters(network, generator);
+            network.parameters[Parameter::beta][1] = 0.0;
+        } else {
+            for (double& alpha : network.parameters[Parameter::alpha]) alpha = c.alpha;
+        }
+        const AnalysisCost cost = estimateCost(network, 0, 16, 16);
+        AnalysisContext context(network);
+        filled(context);
+        EXPECT_LE(static_cast<double>(context.outcomes), cost.outcomes) << c.rows.size() << " nodes";
+
+        context.buildSparseTransition();
+        double stored = 0.0;
+        SparseRows h = context.transitionRows;
+        for (int32_t k = 1; k < 16; ++k) {
+            SparseRows next;
+            for (int32_t r = 0; r < context.stateCount; ++r) sparseRowProduct(context, h, r, next);
+            stored += static_cast<double>(next.column.size());
+            std::swap(h, next);
+        }
+        EXPECT_LE(stored, cost.storedEntries) << c.rows.size() << " nodes";
+    }
 }
 
 }  // namespace

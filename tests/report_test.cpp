@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -325,6 +326,48 @@ TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
     EXPECT_EQ(network.adjacency, adjacency);
     EXPECT_EQ(network.pointer, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 0}));
     EXPECT_EQ(network.nodeCount, 7);
+}
+
+// Twelve nodes in a ring with every alpha 0.5 would run for minutes: refused
+// at once, with nothing on the report stream and the network as it was.
+TEST_F(ReportFixture, RefusesTooMuchWorkBeforeWritingAnything) {
+    loadDigits(ring(12));
+    for (double& alpha : network.parameters[Parameter::alpha]) alpha = 0.5;
+    const auto parameters = network.parameters;
+    EXPECT_EQ(analyze(31), "");
+    const std::string prefix =
+        "analize: refused, the analysis needs about 234.4e6 outcomes, 1.0e12 multiply-adds and 29.6e6 printed "
+        "values, about ";
+    const std::string suffix = " s; the limit is 10 s\n";
+    ASSERT_GT(progress.size(), prefix.size() + suffix.size()) << progress;
+    EXPECT_EQ(progress.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(progress.substr(progress.size() - suffix.size()), suffix);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 1);
+    EXPECT_EQ(network.parameters, parameters);
+    EXPECT_EQ(network.nodeCount, 12);
+}
+
+// What the batch experiments, the end-to-end tests and a user with a few
+// hundred states ask for stays within the limit, with room to spare.
+TEST_F(ReportFixture, KeepsAcceptingTheAnalysesInUse) {
+    std::vector<std::string> thinned = complete(5);
+    thinned[0][1] = thinned[1][0] = thinned[2][3] = thinned[3][2] = '0';
+    const struct {
+        std::vector<std::string> rows;
+        double alpha;
+        int32_t options;
+        int32_t blockColumns;
+    } cases[] = {
+        {complete(5), 1.0, 29, 16}, {ring(7), 1.0, 24, 1024},   {complete(4), 1.0, 28, 1024},
+        {k3, 1.0, 31, 16},          {ring(6), 0.5, 31, 16},     {thinned, 0.5, 31, 16},
+        {ring(9), 0.5, 31, 16},     {ring(10), 1.0, 31, 16},
+    };
+    for (const auto& c : cases) {
+        loadDigits(c.rows);
+        for (double& alpha : network.parameters[Parameter::alpha]) alpha = c.alpha;
+        const AnalysisCost cost = estimateCost(network, c.options, 16, c.blockColumns);
+        EXPECT_LT(cost.seconds(), maxAnalysisSeconds / 2) << c.rows.size() << " nodes, alpha " << c.alpha;
+    }
 }
 
 }  // namespace
