@@ -33,11 +33,11 @@ double keepChance(double alpha, double beta) { return 1 - alpha * beta; }
 // Seconds per unit on the machine the benchmark ran on, rounded up from the
 // slowest of the cases it measured (bench/analysis_bench prints them afresh).
 // An outcome's cost grows with the levels of its tree, so it counts per node.
-constexpr double secondsPerOutcomeNode = 3.0e-9;
-constexpr double secondsPerGatherTerm = 1.6e-9;
+constexpr double secondsPerOutcomeNode = 4.5e-9;
+constexpr double secondsPerGatherTerm = 2.0e-9;
 constexpr double secondsPerScatterTerm = 2.5 * secondsPerGatherTerm;  // the ratio sparseRowProduct assumes
 constexpr double secondsPerStoredEntry = 8.0e-9;
-constexpr double secondsPerValue = 3.5e-7;
+constexpr double secondsPerValue = 4.5e-7;
 constexpr double secondsPerLine = 1.6e-6;
 
 }  // namespace
@@ -395,20 +395,15 @@ MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
     sums.total.assign(horizon, 0.0L);
     buildSparseTransition();
 
-    // An unmarked column adds value * 0.0 = +0, which changes no total; that
-    // spares a hard-to-predict branch per entry.
-    std::vector<double> markWeight(count);
-    for (int32_t w = 0; w < count; ++w) markWeight[w] = sMarked[w] ? 1.0 : 0.0;
-
     // The report reads Hm only through these sums, so Hm can go once they are
     // taken. Its zeros are left out, as they add +0.
     const auto takeRowSums = [&](const SparseRows& matrix, int32_t r, int32_t m) {
         long double perState = 0.0L;
         long double& total = sums.total[m];
         for (int32_t e = matrix.start[r]; e < matrix.start[r + 1]; ++e) {
-            const double value = matrix.value[e] * markWeight[matrix.column[e]];
-            perState += value;
-            total += value;
+            if (!sMarked[matrix.column[e]]) continue;
+            perState += matrix.value[e];
+            total += matrix.value[e];
         }
         sums.perState[static_cast<size_t>(r) * horizon + m] = perState;
     };

@@ -101,7 +101,7 @@ public:
     int32_t depth;
     double probability;
 
-    int64_t outcomes = 0;      // complete outcomes enumerated, for checking AnalysisCost
+    int64_t outcomes = 0;          // complete outcomes enumerated, for checking AnalysisCost
     SparseRows transitionRows;     // P's nonzero entries by row
     SparseRows transitionColumns;  // by column: line c lists the rows i and P[i][c]
 

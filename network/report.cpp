@@ -51,6 +51,7 @@ void writeRefusal(uint64_t stateCount) {
 
 // 16.8e6: one decimal and an exponent that is a multiple of 3, none below 1000.
 std::string engineering(double x) {
+    if (!std::isfinite(x)) return "inf";  // the bounds of a network of some 700 nodes
     int exponent = 0;
     if (x >= 1000.0) exponent = static_cast<int>(std::floor(std::log10(x) / 3)) * 3;
     double mantissa = x / std::pow(10.0, exponent);
