@@ -287,19 +287,31 @@ void AnalysisContext::markStates() {
 // ------------------------------------------------------ 5. k-step matrices
 
 void AnalysisContext::buildSparseTransition() {
-    // Line a lists the nonzero entries of P's row a, or of its column a.
-    const auto collect = [this](SparseRows& lines, bool byRow) {
-        lines.clear();
-        for (int32_t a = 0; a < stateCount; ++a) {
-            for (int32_t b = 0; b < stateCount; ++b) {
-                const double value = byRow ? transitionAt(a, b) : transitionAt(b, a);
-                if (value != 0.0) lines.add(b, value);
-            }
-            lines.endRow();
+    transitionRows.clear();
+    for (int32_t r = 0; r < stateCount; ++r) {
+        for (int32_t c = 0; c < stateCount; ++c) {
+            const double value = transitionAt(r, c);
+            if (value != 0.0) transitionRows.add(c, value);
         }
-    };
-    collect(transitionRows, true);
-    collect(transitionColumns, false);
+        transitionRows.endRow();
+    }
+
+    // The rows are read in order, so the rows within each column increase.
+    const size_t nonzeros = transitionRows.column.size();
+    SparseRows& byColumn = transitionColumns;
+    byColumn.start.assign(static_cast<size_t>(stateCount) + 1, 0);
+    for (const int32_t c : transitionRows.column) ++byColumn.start[c + 1];
+    for (int32_t c = 0; c < stateCount; ++c) byColumn.start[c + 1] += byColumn.start[c];
+    byColumn.column.assign(nonzeros, 0);
+    byColumn.value.assign(nonzeros, 0.0);
+    std::vector<int32_t> fill(byColumn.start.begin(), byColumn.start.end() - 1);
+    for (int32_t r = 0; r < stateCount; ++r) {
+        for (int32_t e = transitionRows.start[r]; e < transitionRows.start[r + 1]; ++e) {
+            const int32_t place = fill[transitionRows.column[e]]++;
+            byColumn.column[place] = r;
+            byColumn.value[place] = transitionRows.value[e];
+        }
+    }
     columnTotals.assign(stateCount, 0.0L);
     touchedColumns.assign((static_cast<size_t>(stateCount) + 63) / 64, 0);
     expandedRow.assign(stateCount, 0.0);
