@@ -1,18 +1,30 @@
-// The exact analysis of the third batch experiment's largest graph (K5, 1024
-// states) and of a ring of seven nodes (C7, 128 states), options 29, horizon
-// 16, against the literal k-step product (tests/literal_product.h) as the baseline.
-//
-// Before the timed benchmarks run, each graph is analysed once both ways: the
-// program checks that both write the same bytes (report and standard output),
-// and prints the speed ratio and the peak of the heap during the fast analysis.
+// The exact analysis, measured in one run:
+//   - the whole K5 analysis of the third batch experiment (options 29, horizon
+//     16, block columns 16, report and progress each to a file) against a
+//     floor loop: 15 x 1024 x 2129 double products added to 8 independent long
+//     double totals, the multiply-adds of the k-step products if only P's
+//     zeros were skipped (K5's P has 2129 nonzeros); the median ratio;
+//   - the heap's high-water mark during that analysis;
+//   - key A (options 31, horizon 16, block columns 16) on two rings of 12
+//     nodes, every alpha 1 and every alpha 0.5: refused or finished, and when;
+//   - the same bytes with the literal k-step product (tests/literal_product.h)
+//     for a ring of seven nodes;
+//   - the seconds per unit of work that AnalysisCost assumes, measured afresh,
+//     and its estimate against the measured time of whole analyses, the
+//     largest of them near the limit.
+// Then the timed benchmarks of K5 and C7 (options 29, text discarded).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -22,10 +34,10 @@
 
 #include "graphics/font.h"
 #include "graphics/image.h"
-#include "tests/literal_product.h"
 #include "network/analysis.h"
 #include "network/network.h"
 #include "network/report.h"
+#include "tests/literal_product.h"
 
 // ------------------------------------------------- heap high-water mark
 
@@ -79,10 +91,22 @@ std::vector<NodeSpec> completeGraph(int n) {
     return specs;
 }
 
-std::vector<NodeSpec> ringGraph(int n) {
+std::vector<NodeSpec> ringGraph(int n, double alpha = 1.0) {
     std::vector<NodeSpec> specs(n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) specs[i].links.push_back(j == (i + 1) % n || j == (i + n - 1) % n ? 1u : 0u);
+        specs[i].alpha = alpha;
+    }
+    return specs;
+}
+
+// Every parameter strictly between 0 and 1, different on every node.
+std::vector<NodeSpec> withMixedParameters(std::vector<NodeSpec> specs) {
+    for (size_t i = 0; i < specs.size(); ++i) {
+        specs[i].alpha = 0.3 + 0.05 * i;
+        specs[i].beta = 0.9 - 0.04 * i;
+        specs[i].gamma = 0.2 + 0.07 * i;
+    }
     return specs;
 }
 
@@ -97,54 +121,222 @@ struct Lab {
 };
 
 constexpr int32_t batchOptions = 29;
+constexpr int32_t keyAOptions = 31;
 constexpr int32_t horizon = 16;
 constexpr int32_t blockColumns = 16;
 
-struct Run {
-    std::string report;
-    std::string progress;
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+const std::filesystem::path scratchDirectory = std::filesystem::temp_directory_path();
+
+// One analysis with the report and standard output each going to a file, as
+// a batch experiment writes them.
+struct FileRun {
     double seconds = 0.0;
+    std::uintmax_t reportBytes = 0;
+    std::string progress;
 };
 
-Run analyzeOnce(const Network& network, RowProduct product) {
-    Run run;
-    std::ostringstream report;
-    std::ostringstream progress;
-    RedirectStdout redirect(progress.rdbuf());
-    const auto start = std::chrono::steady_clock::now();
-    analyzeWith(network, report, batchOptions, horizon, blockColumns, product);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.report = report.str();
-    run.progress = progress.str();
+FileRun analyzeToFiles(const Network& network, int32_t options, RowProduct product = sparseRowProduct) {
+    const std::filesystem::path reportPath = scratchDirectory / "analysis_bench_report.txt";
+    const std::filesystem::path progressPath = scratchDirectory / "analysis_bench_progress.txt";
+    FileRun run;
+    {
+        std::ofstream report(reportPath, std::ios::trunc);
+        std::ofstream progress(progressPath, std::ios::trunc);
+        RedirectStdout redirect(progress.rdbuf());
+        const auto start = std::chrono::steady_clock::now();
+        analyzeWith(network, report, options, horizon, blockColumns, product);
+        run.seconds = secondsSince(start);
+    }
+    run.reportBytes = std::filesystem::file_size(reportPath);
+    std::ifstream progress(progressPath);
+    std::ostringstream text;
+    text << progress.rdbuf();
+    run.progress = text.str();
     return run;
 }
 
-// The heap's high-water mark above its level before the analysis, with the
-// text discarded so that only the analysis' own memory counts.
-size_t heapPeakOf(Network& network) {
+// ------------------------------------------------- K5 against the floor
+
+constexpr int32_t floorRows = 1024;
+constexpr int32_t floorNonzeros = 2129;
+
+// Eight totals that the compiler can keep in the FPU's registers.
+double floorLoop(const std::vector<double>& row, const std::vector<double>& values) {
+    long double t0 = 0.0L, t1 = 0.0L, t2 = 0.0L, t3 = 0.0L, t4 = 0.0L, t5 = 0.0L, t6 = 0.0L, t7 = 0.0L;
+    const double* a = row.data();
+    const double* b = values.data();
+    for (int32_t k = 1; k < horizon; ++k) {
+        for (int32_t r = 0; r < floorRows; ++r) {
+            int32_t e = 0;
+            for (; e + 8 <= floorNonzeros; e += 8) {
+                t0 += a[e] * b[e];
+                t1 += a[e + 1] * b[e + 1];
+                t2 += a[e + 2] * b[e + 2];
+                t3 += a[e + 3] * b[e + 3];
+                t4 += a[e + 4] * b[e + 4];
+                t5 += a[e + 5] * b[e + 5];
+                t6 += a[e + 6] * b[e + 6];
+                t7 += a[e + 7] * b[e + 7];
+            }
+            for (; e < floorNonzeros; ++e) t0 += a[e] * b[e];
+            benchmark::ClobberMemory();
+        }
+    }
+    return static_cast<double>(t0 + t1 + t2 + t3 + t4 + t5 + t6 + t7);
+}
+
+void compareWithFloor() {
+    Lab lab(completeGraph(5));
+    std::vector<double> row(floorNonzeros);
+    std::vector<double> values(floorNonzeros);
+    for (int32_t e = 0; e < floorNonzeros; ++e) {
+        row[e] = 1.0 / (e + 1);
+        values[e] = 0.5 + 0.25 / (e + 1);
+    }
+
+    std::vector<double> analysis;
+    std::vector<double> floor;
+    for (int repetition = 0; repetition < 15; ++repetition) {
+        analysis.push_back(analyzeToFiles(lab.network, batchOptions).seconds);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(floorLoop(row, values));
+        floor.push_back(secondsSince(start));
+    }
+
     NullBuffer discard;
     std::ostream report(&discard);
     RedirectStdout redirect(&discard);
     const size_t before = heapInUse;
     heapPeak = heapInUse;
-    network.analyze(report, batchOptions, horizon, blockColumns);
-    return heapPeak - before;
+    lab.network.analyze(report, batchOptions, horizon, blockColumns);
+    const size_t peak = heapPeak - before;
+    std::printf("K5, options 29, report and progress to files: analysis %.1f ms, floor loop %.1f ms (medians of 15), "
+                "ratio %.2f; heap peak of the analysis %.2f MiB\n",
+                median(analysis) * 1e3, median(floor) * 1e3, median(analysis) / median(floor), peak / 1048576.0);
 }
 
-bool compareWithBaseline(const char* name, const std::vector<NodeSpec>& specs) {
+// ------------------------------------------------------ the 12-node rings
+
+void analyzeRings() {
+    for (const double alpha : {1.0, 0.5}) {
+        Lab lab(ringGraph(12, alpha));
+        const FileRun run = analyzeToFiles(lab.network, keyAOptions);
+        const size_t lines = static_cast<size_t>(std::count(run.progress.begin(), run.progress.end(), '\n'));
+        const bool refused = run.progress.rfind("analize: refused", 0) == 0;
+        std::printf("ring of 12, every alpha %.1f, key A: %s after %.3f s; report %ju bytes, standard output %zu "
+                    "lines%s%s",
+                    alpha, refused ? "refused" : "finished", run.seconds, run.reportBytes, lines,
+                    refused ? ": " : "\n", refused ? run.progress.c_str() : "");
+    }
+}
+
+// ------------------------------------------------ same bytes as the literal
+
+bool compareWithLiteral(const char* name, const std::vector<NodeSpec>& specs) {
     Lab lab(specs);
-    const size_t peak = heapPeakOf(lab.network);
-    const Run fast = analyzeOnce(lab.network, sparseRowProduct);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const Run literal = analyzeOnce(lab.network, literalRowProduct);
-    const bool same = fast.report == literal.report && fast.progress == literal.progress;
-    std::printf("%s: %s bytes (report %zu, standard output %zu); fast %.3f s, literal %.3f s, %.1f times faster; "
-                "heap peak of the fast analysis %.1f MiB (process peak so far %.1f MiB)\n",
-                name, same ? "identical" : "DIFFERENT", fast.report.size(), fast.progress.size(), fast.seconds,
-                literal.seconds, literal.seconds / fast.seconds, peak / 1048576.0, usage.ru_maxrss / 1024.0);
-    std::fflush(stdout);
+    const FileRun fast = analyzeToFiles(lab.network, batchOptions);
+    const std::string fastReport = [] {
+        std::ifstream in(scratchDirectory / "analysis_bench_report.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    const FileRun literal = analyzeToFiles(lab.network, batchOptions, literalSparseRowProduct);
+    std::ifstream in(scratchDirectory / "analysis_bench_report.txt");
+    std::ostringstream literalReport;
+    literalReport << in.rdbuf();
+    const bool same = fastReport == literalReport.str() && fast.progress == literal.progress;
+    std::printf("%s: %s bytes with the literal product (report %zu, standard output %zu); %.3f s against %.3f s\n",
+                name, same ? "identical" : "DIFFERENT", fastReport.size(), fast.progress.size(), fast.seconds,
+                literal.seconds);
     return same;
+}
+
+// ------------------------------------------------- the estimate, checked
+
+// Every node joined to three others: six nodes, 729 states.
+std::vector<NodeSpec> prismGraph(double alpha) {
+    const int joined[6][3] = {{1, 2, 3}, {0, 2, 4}, {0, 1, 5}, {0, 4, 5}, {1, 3, 5}, {2, 3, 4}};
+    std::vector<NodeSpec> specs(6);
+    for (int i = 0; i < 6; ++i) {
+        specs[i].links.assign(6, 0u);
+        for (const int j : joined[i]) specs[i].links[j] = 1u;
+        specs[i].alpha = alpha;
+    }
+    return specs;
+}
+
+// Five fully joined nodes without the edges 0-1 and 2-3: 324 states.
+std::vector<NodeSpec> thinnedComplete() {
+    std::vector<NodeSpec> specs = completeGraph(5);
+    specs[0].links[1] = specs[1].links[0] = specs[2].links[3] = specs[3].links[2] = 0u;
+    return specs;
+}
+
+// The units measured on their own: an outcome per node of its tree, a
+// printed value, a flushed line.
+void measureUnits() {
+    Lab lab(ringGraph(10, 0.5));
+    AnalysisContext context(lab.network);
+    auto start = std::chrono::steady_clock::now();
+    context.fillTransition([](int32_t) {});
+    const double enumeration = secondsSince(start) / (static_cast<double>(context.outcomes) * (10 + 1));
+
+    std::ofstream file(scratchDirectory / "analysis_bench_units.txt", std::ios::trunc);
+    start = std::chrono::steady_clock::now();
+    for (int32_t v = 0; v < 1000000; ++v) {
+        file << std::fixed << std::setprecision(8) << std::setw(10) << truncateDigits(v * 1e-6, 8) << "  ";
+        if (v % 1024 == 1023) file << '\n';
+    }
+    const double value = secondsSince(start) / 1e6;
+    start = std::chrono::steady_clock::now();
+    for (int32_t l = 0; l < 20000; ++l) file << "analize: 100%; calculation:   6.667%" << std::endl;
+    const double line = secondsSince(start) / 20000;
+    std::printf("units: %.2f ns per outcome and node (ring of 10, alpha 0.5), %.0f ns per value, %.2f us per line\n",
+                enumeration * 1e9, value * 1e9, line * 1e6);
+}
+
+// Whole analyses, report and progress to files, against their estimate.
+bool checkEstimates() {
+    const struct {
+        const char* name;
+        std::vector<NodeSpec> specs;
+        int32_t options;
+    } cases[] = {
+        {"K5", completeGraph(5), batchOptions},
+        {"K5, mixed parameters", withMixedParameters(completeGraph(5)), keyAOptions},
+        {"C7, mixed parameters", withMixedParameters(ringGraph(7)), keyAOptions},
+        {"ring of 9, mixed parameters", withMixedParameters(ringGraph(9)), keyAOptions},
+        {"324 states, mixed parameters", withMixedParameters(thinnedComplete()), keyAOptions},
+        {"prism, every alpha 0.5", prismGraph(0.5), keyAOptions},
+        {"ring of 10", ringGraph(10), keyAOptions},
+        {"ring of 11", ringGraph(11), batchOptions},
+        {"ring of 10, every alpha 0.5", ringGraph(10, 0.5), batchOptions},
+    };
+    bool honest = true;
+    for (const auto& c : cases) {
+        Lab lab(c.specs);
+        const AnalysisCost cost = estimateCost(lab.network, c.options, horizon, blockColumns);
+        if (cost.seconds() > maxAnalysisSeconds) {
+            std::printf("%s, options %d: refused, estimate %.1f s\n", c.name, c.options, cost.seconds());
+            continue;
+        }
+        const FileRun run = analyzeToFiles(lab.network, c.options);
+        const bool within = run.seconds <= cost.seconds();
+        honest = honest && within;
+        std::printf("%s, options %d: %.3f s, estimate %.3f s (%.1f times)%s\n", c.name, c.options, run.seconds,
+                    cost.seconds(), cost.seconds() / run.seconds, within ? "" : "  ESTIMATE TOO LOW");
+    }
+    return honest;
 }
 
 // ------------------------------------------------------------ timed runs
@@ -167,9 +359,14 @@ BENCHMARK(BM_AnalyzeC7)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const bool k5 = compareWithBaseline("K5", completeGraph(5));
-    const bool c7 = compareWithBaseline("C7", ringGraph(7));
+    compareWithFloor();
+    analyzeRings();
+    measureUnits();
+    const bool honest = checkEstimates();
+    const bool same = compareWithLiteral("C7", ringGraph(7)) &&
+                      compareWithLiteral("C7, mixed parameters", withMixedParameters(ringGraph(7)));
+    std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return k5 && c7 ? 0 : 1;
+    return same && honest ? 0 : 1;
 }

@@ -4,10 +4,14 @@
 //   3. successors (findSuccessors)
 //   4. marks (markStates)
 //   5. k-step matrices and their sums over the marked states (sumMarked)
+//   6. the bound of all this work, taken before any of it (estimateCost)
 // Every formula is evaluated in the order and the types it is written in:
 // the report prints the results to their last digit.
 #include "network/analysis.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -22,6 +26,19 @@ int32_t degreeOf(const Network& network, int32_t node) {
         if (network.adjacency[node][m] == 1) ++degree;
     return degree;
 }
+
+// The chance that a node outside a contest keeps its pointer.
+double keepChance(double alpha, double beta) { return 1 - alpha * beta; }
+
+// Seconds per unit on the machine the benchmark ran on, rounded up from the
+// slowest of the cases it measured (bench/analysis_bench prints them afresh).
+// An outcome's cost grows with the levels of its tree, so it counts per node.
+constexpr double secondsPerOutcomeNode = 4.5e-9;
+constexpr double secondsPerGatherTerm = 2.0e-9;
+constexpr double secondsPerScatterTerm = 2.5 * secondsPerGatherTerm;  // the ratio sparseRowProduct assumes
+constexpr double secondsPerStoredEntry = 8.0e-9;
+constexpr double secondsPerValue = 4.5e-7;
+constexpr double secondsPerLine = 1.6e-6;
 
 }  // namespace
 
@@ -93,18 +110,23 @@ int32_t AnalysisContext::numberOf(const std::vector<int32_t>& pointers) const {
 
 // ------------------------------------------------------ 2. one-step matrix
 
+void AnalysisContext::descend() {
+    const int32_t d = depth;
+    depth = d + 1;
+    enumerate();
+    depth = d;
+}
+
+void AnalysisContext::addOutcome() {
+    ++outcomes;
+    const int32_t reached = numberOf(nextState);
+    if (reached >= 0) transition[static_cast<size_t>(source) * stateCount + reached] += probability;
+}
+
 void AnalysisContext::enumerate() {
     const int32_t d = depth;
-    const double p = probability;
-    const auto descend = [this, d] {
-        depth = d + 1;
-        enumerate();
-        depth = d;
-    };
-
     if (d == nodeCount) {
-        const int32_t reached = numberOf(nextState);
-        if (reached >= 0) transition[static_cast<size_t>(source) * stateCount + reached] += p;
+        addOutcome();
         return;
     }
 
@@ -118,66 +140,80 @@ void AnalysisContext::enumerate() {
 
     const int32_t t = network.nextNeighbour(d, i);
     nextState[d] = t;
+    if (t < d && (!moving[t] || nextState[t] == d))
+        enumerateContest(d, i, t);
+    else
+        enumeratePlain(d, i, t);
+}
+
+ContestShares contestShares(const Network& network, int32_t d, int32_t t) {
     const double alphaD = network.parameters[Parameter::alpha][d];
     const double betaD = network.parameters[Parameter::beta][d];
-
-    if (t < d && (!moving[t] || nextState[t] == d)) {
-        const double alphaT = network.parameters[Parameter::alpha][t];
-        const double betaT = network.parameters[Parameter::beta][t];
-        const double gammaD = network.parameters[Parameter::gamma][d];
-        const double gammaT = network.parameters[Parameter::gamma][t];
-        const double s = gammaD + gammaT;
-        double wd = 0.5;
-        double wt = 0.5;
-        if (s != 0.0) {
-            wd = gammaD / s;
-            wt = gammaT / s;
-        }
-        const double a = alphaD * alphaT;
-        const double pd = (alphaD + wd * a - a) * betaD;
-        const double pt = (alphaT + wt * a - a) * betaT;
-        const double pn = 1 - pd - pt;
-
-        const int32_t keptNextT = nextState[t];
-        const bool keptMovingT = moving[t];
-
-        nextState[d] = i;
-        moving[d] = false;
-        moving[t] = true;
-        probability = p * pt;
-        descend();
-
-        nextState[d] = t;
-        nextState[t] = state(source)[t];
-        moving[d] = true;
-        moving[t] = false;
-        probability = p * pd;
-        descend();
-
-        if (pn > 0) {
-            nextState[d] = i;
-            nextState[t] = state(source)[t];
-            moving[d] = false;
-            moving[t] = false;
-            probability = p * pn;
-            descend();
-        }
-
-        probability = p;
-        nextState[t] = keptNextT;
-        moving[t] = keptMovingT;
-        return;
+    const double alphaT = network.parameters[Parameter::alpha][t];
+    const double betaT = network.parameters[Parameter::beta][t];
+    const double gammaD = network.parameters[Parameter::gamma][d];
+    const double gammaT = network.parameters[Parameter::gamma][t];
+    const double s = gammaD + gammaT;
+    double wd = 0.5;
+    double wt = 0.5;
+    if (s != 0.0) {
+        wd = gammaD / s;
+        wt = gammaT / s;
     }
+    const double a = alphaD * alphaT;
+    const double pd = (alphaD + wd * a - a) * betaD;
+    const double pt = (alphaT + wt * a - a) * betaT;
+    return {pd, pt, 1 - pd - pt};
+}
+
+// d's target t was decided at a lower level; at most one of the two moves.
+void AnalysisContext::enumerateContest(int32_t d, int32_t i, int32_t t) {
+    const double p = probability;
+    const ContestShares shares = contestShares(network, d, t);
+    const int32_t keptNextT = nextState[t];
+    const bool keptMovingT = moving[t];
+
+    nextState[d] = i;
+    moving[d] = false;
+    moving[t] = true;
+    probability = p * shares.moveT;
+    descend();
+
+    nextState[d] = t;
+    nextState[t] = state(source)[t];
+    moving[d] = true;
+    moving[t] = false;
+    probability = p * shares.moveD;
+    descend();
+
+    if (shares.moveNone > 0) {
+        nextState[d] = i;
+        nextState[t] = state(source)[t];
+        moving[d] = false;
+        moving[t] = false;
+        probability = p * shares.moveNone;
+        descend();
+    }
+
+    probability = p;
+    nextState[t] = keptNextT;
+    moving[t] = keptMovingT;
+}
+
+void AnalysisContext::enumeratePlain(int32_t d, int32_t i, int32_t t) {
+    const double p = probability;
+    const double alphaD = network.parameters[Parameter::alpha][d];
+    const double betaD = network.parameters[Parameter::beta][d];
 
     nextState[d] = t;
     moving[d] = true;
     probability = p * alphaD * betaD;
     descend();
 
-    if (1 - alphaD * betaD > 0) {
+    if (keepChance(alphaD, betaD) > 0) {
         nextState[d] = i;
         moving[d] = false;
-        probability = p * (1 - alphaD * betaD);
+        probability = p * keepChance(alphaD, betaD);
         descend();
     }
     probability = p;
@@ -190,26 +226,6 @@ void AnalysisContext::fillTransition(const std::function<void(int32_t source)>& 
         probability = 1.0;
         enumerate();
         afterSource(s);
-    }
-
-    // Rows increase within each column because the rows are read in order.
-    const int32_t count = stateCount;
-    columns.start.assign(count + 1, 0);
-    for (int32_t r = 0; r < count; ++r)
-        for (int32_t c = 0; c < count; ++c)
-            if (transitionAt(r, c) != 0.0) ++columns.start[c + 1];
-    for (int32_t c = 0; c < count; ++c) columns.start[c + 1] += columns.start[c];
-    columns.row.assign(columns.start[count], 0);
-    columns.value.assign(columns.start[count], 0.0);
-    std::vector<int32_t> fill(columns.start.begin(), columns.start.end() - 1);
-    for (int32_t r = 0; r < count; ++r) {
-        for (int32_t c = 0; c < count; ++c) {
-            const double value = transitionAt(r, c);
-            if (value == 0.0) continue;
-            columns.row[fill[c]] = r;
-            columns.value[fill[c]] = value;
-            ++fill[c];
-        }
     }
 }
 
@@ -270,17 +286,114 @@ void AnalysisContext::markStates() {
 
 // ------------------------------------------------------ 5. k-step matrices
 
-void sparseRowProduct(const AnalysisContext& context, const double* previousRow, double* nextRow) {
-    const SparseColumns& columns = context.columns;
-    const int32_t count = context.stateCount;
-    const int32_t* rows = columns.row.data();
-    const double* values = columns.value.data();
-    for (int32_t c = 0; c < count; ++c) {
-        long double total = 0.0L;
-        const int32_t end = columns.start[c + 1];
-        for (int32_t e = columns.start[c]; e < end; ++e) total += previousRow[rows[e]] * values[e];
-        nextRow[c] = static_cast<double>(total);
+void AnalysisContext::buildSparseTransition() {
+    transitionRows.clear();
+    for (int32_t r = 0; r < stateCount; ++r) {
+        for (int32_t c = 0; c < stateCount; ++c) {
+            const double value = transitionAt(r, c);
+            if (value != 0.0) transitionRows.add(c, value);
+        }
+        transitionRows.endRow();
     }
+
+    // The rows are read in order, so the rows within each column increase.
+    const size_t nonzeros = transitionRows.column.size();
+    SparseRows& byColumn = transitionColumns;
+    byColumn.start.assign(static_cast<size_t>(stateCount) + 1, 0);
+    for (const int32_t c : transitionRows.column) ++byColumn.start[c + 1];
+    for (int32_t c = 0; c < stateCount; ++c) byColumn.start[c + 1] += byColumn.start[c];
+    byColumn.column.assign(nonzeros, 0);
+    byColumn.value.assign(nonzeros, 0.0);
+    std::vector<int32_t> fill(byColumn.start.begin(), byColumn.start.end() - 1);
+    for (int32_t r = 0; r < stateCount; ++r) {
+        for (int32_t e = transitionRows.start[r]; e < transitionRows.start[r + 1]; ++e) {
+            const int32_t place = fill[transitionRows.column[e]]++;
+            byColumn.column[place] = r;
+            byColumn.value[place] = transitionRows.value[e];
+        }
+    }
+    columnTotals.assign(stateCount, 0.0L);
+    touchedColumns.assign((static_cast<size_t>(stateCount) + 63) / 64, 0);
+    expandedRow.assign(stateCount, 0.0);
+}
+
+namespace {
+
+// Each nonzero H(k-1)[row][i]*P[i][c] goes into column c's total in memory.
+void scatterRow(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
+    const SparseRows& p = context.transitionRows;
+    long double* totals = context.columnTotals.data();
+    uint64_t* touched = context.touchedColumns.data();
+    const int32_t* pColumns = p.column.data();
+    const double* pValues = p.value.data();
+
+    // i increases along the row, so every column's terms arrive in increasing i.
+    const int32_t end = previous.start[row + 1];
+    for (int32_t e = previous.start[row]; e < end; ++e) {
+        const int32_t i = previous.column[e];
+        const double h = previous.value[e];
+        const int32_t rowEnd = p.start[i + 1];
+        for (int32_t f = p.start[i]; f < rowEnd; ++f) {
+            const int32_t c = pColumns[f];
+            totals[c] += h * pValues[f];
+            touched[c >> 6] |= uint64_t{1} << (c & 63);
+        }
+    }
+
+    const size_t words = context.touchedColumns.size();
+    for (size_t word = 0; word < words; ++word) {
+        uint64_t bits = touched[word];
+        touched[word] = 0;
+        while (bits != 0) {
+            const int32_t c = static_cast<int32_t>(word * 64) + std::countr_zero(bits);
+            bits &= bits - 1;
+            const double value = static_cast<double>(totals[c]);
+            totals[c] = 0.0L;
+            // A touched total can still be 0: a product of two tiny values underflows.
+            if (value != 0.0) next.add(c, value);
+        }
+    }
+    next.endRow();
+}
+
+// Each column's total stays in a register while it runs down P's column c
+// over the row spread out in full; the zeros of the row it meets add +0.
+void gatherRow(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
+    const SparseRows& p = context.transitionColumns;
+    double* spread = context.expandedRow.data();
+    const int32_t end = previous.start[row + 1];
+    for (int32_t e = previous.start[row]; e < end; ++e) spread[previous.column[e]] = previous.value[e];
+
+    const int32_t* pRows = p.column.data();
+    const double* pValues = p.value.data();
+    for (int32_t c = 0; c < context.stateCount; ++c) {
+        long double total = 0.0L;
+        const int32_t columnEnd = p.start[c + 1];
+        for (int32_t f = p.start[c]; f < columnEnd; ++f) total += spread[pRows[f]] * pValues[f];
+        const double value = static_cast<double>(total);
+        if (value != 0.0) next.add(c, value);
+    }
+
+    for (int32_t e = previous.start[row]; e < end; ++e) spread[previous.column[e]] = 0.0;
+    next.endRow();
+}
+
+}  // namespace
+
+void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
+    // The gather takes every nonzero of P and spreads the row out in full, but
+    // each of its terms costs less.
+    const std::vector<int32_t>& pStart = context.transitionRows.start;
+    int64_t scatterTerms = 0;
+    for (int32_t e = previous.start[row]; e < previous.start[row + 1]; ++e) {
+        const int32_t i = previous.column[e];
+        scatterTerms += pStart[i + 1] - pStart[i];
+    }
+    const int64_t gatherTerms = static_cast<int64_t>(context.transitionRows.column.size()) + context.stateCount;
+    if (scatterTerms * secondsPerScatterTerm > gatherTerms * secondsPerGatherTerm)
+        gatherRow(context, previous, row, next);
+    else
+        scatterRow(context, previous, row, next);
 }
 
 MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
@@ -289,44 +402,129 @@ MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
     MarkedSums sums;
     if (horizon < 1) return sums;
     const int32_t count = stateCount;
-    const size_t size = static_cast<size_t>(count) * count;
     sums.horizon = horizon;
     sums.perState.assign(static_cast<size_t>(count) * horizon, 0.0L);
     sums.total.assign(horizon, 0.0L);
+    buildSparseTransition();
 
-    std::vector<int32_t> marked;
-    for (int32_t w = 0; w < count; ++w)
-        if (sMarked[w]) marked.push_back(w);
-
-    // The report reads Hm only through these sums, so Hm can go once they are taken.
-    const auto takeSums = [&](const double* matrix, int32_t m) {
+    // The report reads Hm only through these sums, so Hm can go once they are
+    // taken. Its zeros are left out, as they add +0.
+    const auto takeRowSums = [&](const SparseRows& matrix, int32_t r, int32_t m) {
+        long double perState = 0.0L;
         long double& total = sums.total[m];
-        for (int32_t r = 0; r < count; ++r) {
-            const double* row = matrix + static_cast<size_t>(r) * count;
-            long double perState = 0.0L;
-            for (const int32_t w : marked) {
-                perState += row[w];
-                total += row[w];
-            }
-            sums.perState[static_cast<size_t>(r) * horizon + m] = perState;
+        for (int32_t e = matrix.start[r]; e < matrix.start[r + 1]; ++e) {
+            if (!sMarked[matrix.column[e]]) continue;
+            perState += matrix.value[e];
+            total += matrix.value[e];
         }
+        sums.perState[static_cast<size_t>(r) * horizon + m] = perState;
     };
 
-    takeSums(transition.data(), 0);  // H0 is P itself
-    if (horizon < 2) return sums;
+    for (int32_t r = 0; r < count; ++r) takeRowSums(transitionRows, r, 0);  // H0 is P itself
 
-    std::vector<double> previous;
-    std::vector<double> next(size);
+    SparseRows previous;
+    SparseRows next;
     for (int32_t k = 1; k < horizon; ++k) {
-        const double* from = k == 1 ? transition.data() : previous.data();
+        const SparseRows& from = k == 1 ? transitionRows : previous;
+        next.clear();
         for (int32_t r = 0; r < count; ++r) {
-            product(*this, from + static_cast<size_t>(r) * count, next.data() + static_cast<size_t>(r) * count);
+            product(*this, from, r, next);
+            takeRowSums(next, r, k);
             afterRow(k, r);
         }
-        takeSums(next.data(), k);
         afterMatrix(k);
-        if (previous.empty()) previous.resize(size);
         std::swap(previous, next);
     }
     return sums;
+}
+
+// ------------------------------------------------------------ 6. the cost
+
+
+double AnalysisCost::seconds() const {
+    return outcomes * (nodeCount + 1) * secondsPerOutcomeNode + productSeconds +
+           storedEntries * secondsPerStoredEntry + values * secondsPerValue + lines * secondsPerLine;
+}
+
+AnalysisCost estimateCost(const Network& network, int32_t options, int32_t horizon, int32_t blockColumns) {
+    AnalysisCost cost;
+    const int32_t n = network.nodeCount;
+    const double count = static_cast<double>(AnalysisContext::countStates(network));
+    cost.nodeCount = n;
+
+    // Every level of an outcome tree has one branch per choice its node may
+    // make: a contest needs a target below the node, and only a chance
+    // strictly between 0 and 1 leaves two ways out of a plain level. A node's
+    // branches depend on its own pointer alone, so their product summed over
+    // all states is the product of each node's sum over its pointers. Each
+    // pointer ends on itself or on the node's target, and stays put with a
+    // chance of 0 if its alpha or beta is 0.
+    double outcomes = 1.0;
+    double mostLeaves = 1.0;
+    double pointerChoices = 1.0;
+    for (int32_t d = 0; d < n; ++d) {
+        const int32_t degree = degreeOf(network, d);
+        if (degree == 0) continue;
+        const double alpha = network.parameters[Parameter::alpha][d];
+        const double beta = network.parameters[Parameter::beta][d];
+        const double plain = keepChance(alpha, beta) > 0 ? 2.0 : 1.0;
+        double sum = 0.0;
+        double most = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (network.adjacency[d][i] != 1) continue;
+            const int32_t t = network.nextNeighbour(d, i);
+            double branches = plain;
+            if (t < d) branches = std::max(branches, contestShares(network, d, t).moveNone > 0 ? 3.0 : 2.0);
+            sum += branches;
+            most = std::max(most, branches);
+        }
+        outcomes *= sum;
+        mostLeaves *= most;
+        if (degree >= 2 && alpha != 0.0 && beta != 0.0) pointerChoices *= 2.0;
+    }
+    cost.outcomes = outcomes;
+
+    // A row of Hk reaches at most `perRow` times as many columns as a row of
+    // H(k-1), and no product takes more than all of P's nonzeros for a row;
+    // each row takes the cheaper of the product's two forms.
+    const double perRow = std::min({count, mostLeaves, pointerChoices});
+    const double nonzeros = std::min({count * count, outcomes, count * pointerChoices});
+    const double gatherTerms = nonzeros + count;
+    double reached = perRow;
+    for (int32_t k = 1; k < horizon; ++k) {
+        const double scatterTerms = std::min(reached * perRow, nonzeros);
+        const bool scatter = scatterTerms * secondsPerScatterTerm <= gatherTerms * secondsPerGatherTerm;
+        cost.multiplyAdds += count * (scatter ? scatterTerms : gatherTerms);
+        cost.productSeconds +=
+            count * (scatter ? scatterTerms * secondsPerScatterTerm : gatherTerms * secondsPerGatherTerm);
+        reached = std::min(count, reached * perRow);
+        cost.storedEntries += count * reached;
+    }
+
+    const double columnsWritten = std::max(horizon, 0) + 1.0;
+    const double labels = count * n;  // a label is n numbers
+    if ((options & ReportOption::data) != 0) {
+        cost.values += 3.0 * n;
+        cost.lines += n + 2.0;
+    }
+    if ((options & ReportOption::progress) != 0) {
+        const double products = std::max(horizon - 1, 0);
+        const double rowLines = count > 256 ? products * count : 0.0;
+        cost.values += count + rowLines + products;
+        cost.lines += count + rowLines + products + 2.0;
+    }
+    if ((options & ReportOption::matrix) != 0) {
+        const double blocks = std::ceil(count / std::max(blockColumns, 1));
+        cost.values += count * count + blocks * labels + labels;
+        cost.lines += blocks * (count + 2.0);
+    }
+    if ((options & ReportOption::table) != 0) {
+        cost.values += count * columnsWritten + labels + columnsWritten;
+        cost.lines += count + 2.0;
+    }
+    if ((options & ReportOption::summary) != 0) {
+        cost.values += columnsWritten;
+        cost.lines += 2.0;
+    }
+    return cost;
 }

@@ -3,9 +3,13 @@
 //
 // It owns the state list, the one-step matrix P, the successors and the marks,
 // and computes the k-step matrices H0..H(horizon-1) (Hk = P to the power k+1)
-// two at a time, keeping of each only its sums over the marked states, which
-// is all the report reads. It refers to the network without changing it.
-// The analysis' transition model is its own, not the random step's.
+// two at a time as lists of their nonzero entries, keeping of each only its
+// sums over the marked states, which is all the report reads. It refers to the
+// network without changing it. The analysis' transition model is its own, not
+// the random step's.
+//
+// AnalysisCost bounds what an analysis will take before any of it runs, so that
+// one that cannot finish in seconds is refused instead of freezing the program.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +18,23 @@
 
 class Network;
 
-// The one-step matrix by columns, only its nonzero entries, rows increasing
-// within each column: what a k-step product needs, in the order it reads it.
-struct SparseColumns {
-    std::vector<int32_t> start;  // column c holds entries start[c] .. start[c+1]-1
-    std::vector<int32_t> row;
+// A matrix as the nonzero entries of each row, columns increasing within a row,
+// built one row after another.
+struct SparseRows {
+    std::vector<int32_t> start{0};  // row r holds entries start[r] .. start[r+1]-1
+    std::vector<int32_t> column;
     std::vector<double> value;
+
+    void clear() {
+        start.assign(1, 0);
+        column.clear();
+        value.clear();
+    }
+    void add(int32_t c, double v) {
+        column.push_back(c);
+        value.push_back(v);
+    }
+    void endRow() { start.push_back(static_cast<int32_t>(column.size())); }
 };
 
 // Sums of Hm[r][W] over the marked states W, for m from 0 to horizon-1.
@@ -31,9 +46,17 @@ struct MarkedSums {
 
 class AnalysisContext;
 
-// Row r of Hk from row r of H(k-1): nextRow[c] = sum over i, increasing, of
-// previousRow[i]*P[i][c], the running total in extended precision.
-using RowProduct = void (*)(const AnalysisContext& context, const double* previousRow, double* nextRow);
+// Appends row `row` of H(k-1) times P to `next`, as its nonzero entries: each
+// entry the sum over i, increasing, of H(k-1)[row][i]*P[i][c], the product
+// formed in double and the running total held in extended precision.
+using RowProduct = void (*)(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next);
+
+// The chances of a contest between node d and the lower node t it targets.
+struct ContestShares {
+    double moveD;     // d moves
+    double moveT;     // t moves
+    double moveNone;  // neither moves
+};
 
 class AnalysisContext {
 public:
@@ -58,6 +81,9 @@ public:
     void fillTransition(const std::function<void(int32_t source)>& afterSource);
     void findSuccessors();
     void markStates();
+    // P's nonzero entries by row and by column, and the k-step product's
+    // scratch sized for them; sumMarked runs it first.
+    void buildSparseTransition();
     MarkedSums sumMarked(int32_t horizon, RowProduct product,
                          const std::function<void(int32_t k, int32_t row)>& afterRow,
                          const std::function<void(int32_t k)>& afterMatrix);
@@ -75,9 +101,21 @@ public:
     int32_t depth;
     double probability;
 
-    SparseColumns columns;  // P's nonzero entries, built by fillTransition
+    int64_t outcomes = 0;          // complete outcomes enumerated, for checking AnalysisCost
+    SparseRows transitionRows;     // P's nonzero entries by row
+    SparseRows transitionColumns;  // by column: line c lists the rows i and P[i][c]
+
+    // The k-step product's scratch, back to all zeros between rows: per-column
+    // totals, the columns touched in the current row, the row spread out.
+    std::vector<long double> columnTotals;
+    std::vector<uint64_t> touchedColumns;
+    std::vector<double> expandedRow;
 
 private:
+    void descend();
+    void addOutcome();
+    void enumerateContest(int32_t d, int32_t i, int32_t t);
+    void enumeratePlain(int32_t d, int32_t i, int32_t t);
     int32_t numberOf(const std::vector<int32_t>& pointers) const;
     bool repeatsPointer(int32_t j, int32_t x) const;
 
@@ -85,7 +123,31 @@ private:
     std::vector<int32_t> position;  // [l * n + m]: m's place in l's neighbour list, or -1
 };
 
-// The k-step product over only P's nonzero entries. Every term is finite and not
-// negative, and a zero term adds nothing to a total that is never -0, so each
-// entry comes out bit for bit as the literal product gives it.
-void sparseRowProduct(const AnalysisContext& context, const double* previousRow, double* nextRow);
+ContestShares contestShares(const Network& network, int32_t d, int32_t t);
+
+// The k-step product over the nonzero entries of both factors, or, for a row
+// of H(k-1) with so many that this is cheaper, over P's nonzero entries alone.
+// Every term is finite and not negative and each total starts at +0, so a
+// skipped zero term would have changed no bit: each entry comes out as the
+// literal product gives it.
+void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next);
+
+// Upper bounds of an analysis' work, from the network, the options and the
+// horizon alone, and the time they take on a machine like the one the
+// benchmark calibrated them on (bench/analysis_bench).
+struct AnalysisCost {
+    double outcomes = 0;        // complete outcomes enumerated for the one-step matrix
+    double multiplyAdds = 0;    // terms of the k-step products
+    double productSeconds = 0;  // their time, by the form each row takes
+    double storedEntries = 0;   // nonzero entries the k-step products store
+    double values = 0;          // numbers written, report and progress
+    double lines = 0;           // lines written, each one flushed
+    int32_t nodeCount = 0;
+
+    double seconds() const;
+};
+
+AnalysisCost estimateCost(const Network& network, int32_t options, int32_t horizon, int32_t blockColumns);
+
+// The time the largest accepted analysis may take; beyond it the analysis is refused.
+constexpr double maxAnalysisSeconds = 10.0;

@@ -7,6 +7,7 @@
 #include "network/report.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <limits>
@@ -46,6 +47,32 @@ void writeRefusal(uint64_t stateCount) {
     std::cout << "analize: refused, the network has ";
     if (stateCount == std::numeric_limits<uint64_t>::max()) std::cout << "more than ";
     std::cout << stateCount << " states and the limit is " << maxAnalysisStates << std::endl;
+}
+
+// 16.8e6: one decimal and an exponent that is a multiple of 3, none below 1000.
+std::string engineering(double x) {
+    if (!std::isfinite(x)) return "inf";  // the bounds of a network of some 700 nodes
+    int exponent = 0;
+    if (x >= 1000.0) exponent = static_cast<int>(std::floor(std::log10(x) / 3)) * 3;
+    double mantissa = x / std::pow(10.0, exponent);
+    // 999.96 would print as 1000.0
+    if (std::round(mantissa * 10) >= 10000) {
+        exponent += 3;
+        mantissa /= 1000;
+    }
+    char text[32];
+    if (exponent == 0)
+        std::snprintf(text, sizeof text, "%.1f", mantissa);
+    else
+        std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
+    return text;
+}
+
+void writeRefusal(const AnalysisCost& cost) {
+    std::cout << "analize: refused, the analysis needs about " << engineering(cost.outcomes) << " outcomes, "
+              << engineering(cost.multiplyAdds) << " multiply-adds and " << engineering(cost.values)
+              << " printed values, about " << engineering(cost.seconds()) << " s; the limit is "
+              << static_cast<int>(maxAnalysisSeconds) << " s" << std::endl;
 }
 
 void writeMark(std::ostream& out, const AnalysisContext& context, int32_t s) {
@@ -135,6 +162,12 @@ void analyzeWith(const Network& network, std::ostream& out, const int32_t& optio
     }
     // Blocks advance by blockColumns; below 1 they would never end.
     if (blockColumns < 1) blockColumns = 1;
+    // Refused before anything is written: a frozen window for minutes helps nobody.
+    const AnalysisCost cost = estimateCost(network, options, horizon, blockColumns);
+    if (cost.seconds() > maxAnalysisSeconds) {
+        writeRefusal(cost);
+        return;
+    }
 
     const bool progress = (options & ReportOption::progress) != 0;
     if ((options & ReportOption::data) != 0) network.dump(out);

@@ -13,10 +13,11 @@
 
 class Network;
 
-// The largest state count analysed. The one-step matrix and the two k-step
-// matrices kept at a time take 3 * S * S doubles, 384 MiB at this limit, plus
-// 12 bytes per nonzero entry of the one-step matrix. Beyond it the analysis
-// prints one line on standard output and writes nothing else.
+// The largest state count analysed. The one-step matrix takes S * S doubles,
+// 128 MiB at this limit, and the k-step products 12 bytes per nonzero entry
+// of P and of the two matrices kept at a time. Beyond it, or beyond the work
+// limit of AnalysisCost, the analysis prints one line on standard output and
+// writes nothing else.
 constexpr uint64_t maxAnalysisStates = 4096;
 
 // x cut, not rounded, after `digits` decimals.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "network/network.h"
@@ -13,15 +15,7 @@
 
 namespace {
 
-struct AnalysisFixture : NetworkFixture {
-    // Rows of '0' and '1', every parameter 1.0.
-    void load(const std::vector<std::string>& rows) {
-        std::vector<std::vector<uint32_t>> links(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            for (char c : rows[i]) links[i].push_back(c == '1' ? 1u : 0u);
-        NetworkFixture::load(links);
-    }
-};
+using AnalysisFixture = NetworkFixture;
 
 const std::vector<std::string> k3 = {"011", "101", "110"};
 const std::vector<std::string> p3 = {"010", "101", "010"};
@@ -56,7 +50,7 @@ TEST_F(AnalysisFixture, CountsStatesAsTheProductOfTheDegrees) {
         {{"0111111", "1011111", "1101111", "1110111", "1111011", "1111101", "1111110"}, 279936},
     };
     for (const auto& c : cases) {
-        load(c.rows);
+        loadDigits(c.rows);
         EXPECT_EQ(AnalysisContext::countStates(network), c.states) << c.rows.size() << " nodes";
     }
 }
@@ -65,12 +59,12 @@ TEST_F(AnalysisFixture, StateCountSaturatesInsteadOfWrapping) {
     // 40 fully joined nodes: 39 to the 40th, far past 64 bits.
     std::vector<std::string> rows(40, std::string(40, '1'));
     for (int i = 0; i < 40; ++i) rows[i][i] = '0';
-    load(rows);
+    loadDigits(rows);
     EXPECT_EQ(AnalysisContext::countStates(network), UINT64_MAX);
 }
 
 TEST_F(AnalysisFixture, NumbersStatesWithNodeZeroFastest) {
-    load(k3);
+    loadDigits(k3);
     AnalysisContext context(network);
     ASSERT_EQ(context.stateCount, 8);
     EXPECT_EQ(pointersOf(context, 0), (std::vector<int32_t>{1, 0, 0}));
@@ -81,7 +75,7 @@ TEST_F(AnalysisFixture, NumbersStatesWithNodeZeroFastest) {
 }
 
 TEST_F(AnalysisFixture, NodesWithoutNeighboursPointNowhereAndKeepTheRadix) {
-    load({"0010", "0000", "1000", "0000"});
+    loadDigits({"0010", "0000", "1000", "0000"});
     AnalysisContext context(network);
     ASSERT_EQ(context.stateCount, 1);
     EXPECT_EQ(pointersOf(context, 0), (std::vector<int32_t>{2, -1, 0, -1}));
@@ -98,7 +92,7 @@ TEST_F(AnalysisFixture, StartUpNetworkIsOneMarkedStateOfItsOwn) {
 }
 
 TEST_F(AnalysisFixture, PathRowsFollowTheFormulasAsWritten) {
-    load(p3);
+    loadDigits(p3);
     {
         AnalysisContext context(network);
         filled(context);
@@ -134,7 +128,7 @@ TEST_F(AnalysisFixture, PathRowsFollowTheFormulasAsWritten) {
 }
 
 TEST_F(AnalysisFixture, FullTriangleContestsAlsoWhenTheTargetKeepsItsPointer) {
-    load(k3);
+    loadDigits(k3);
     AnalysisContext context(network);
     filled(context);
     EXPECT_EQ(rowOf(context, 3), (std::vector<double>{0, 0, 0.25, 0, 0, 0.5, 0.25, 0}));
@@ -144,7 +138,7 @@ TEST_F(AnalysisFixture, FullTriangleContestsAlsoWhenTheTargetKeepsItsPointer) {
 }
 
 TEST_F(AnalysisFixture, EveryRowAddsUpToOne) {
-    load({"01101", "10110", "11011", "01101", "10110"});
+    loadDigits({"01101", "10110", "11011", "01101", "10110"});
     std::mt19937 generator(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (auto& column : network.parameters)
@@ -174,7 +168,7 @@ TEST_F(AnalysisFixture, MarksFollowTheSuccessorChains) {
         {"own successor", {0, -1, -1, -1, -1, -1, -1, -1}, {1, 0, 0, 0, 0, 0, 0, 0}},
         {"chain into nothing", {7, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
-    load(k3);
+    loadDigits(k3);
     for (const auto& c : cases) {
         AnalysisContext context(network);
         context.successor = c.successor;
@@ -184,7 +178,7 @@ TEST_F(AnalysisFixture, MarksFollowTheSuccessorChains) {
 }
 
 TEST_F(AnalysisFixture, LeavesTheNetworkAsItWas) {
-    load(k3);
+    loadDigits(k3);
     network.pointer = {2, 0, 1};
     network.target = {1, 2, 0};
     const auto adjacency = network.adjacency;
@@ -197,42 +191,142 @@ TEST_F(AnalysisFixture, LeavesTheNetworkAsItWas) {
 }
 
 
-// Skipping P's zeros must change no bit: checked matrix by matrix up to H15
-// on graphs with unequal parameters, exact zeros and ones among them.
+void randomizeParameters(Network& network, std::mt19937& generator) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (auto& column : network.parameters)
+        for (double& value : column) value = unit(generator);
+}
+
+// Checks one product of the sparse kernel against the literal one, bit for
+// bit, and returns the kernel's result.
+SparseRows expectLiteralProduct(AnalysisContext& context, const SparseRows& previous, const std::string& what) {
+    const int32_t count = context.stateCount;
+    SparseRows next;
+    for (int32_t r = 0; r < count; ++r) {
+        sparseRowProduct(context, previous, r, next);
+        const std::vector<double> previousRow = denseRow(previous, r, count);
+        std::vector<double> literal(count);
+        literalRowProduct(context, previousRow.data(), literal.data());
+        const std::vector<double> sparse = denseRow(next, r, count);
+        EXPECT_EQ(std::memcmp(literal.data(), sparse.data(), count * sizeof(double)), 0) << what << ", row " << r;
+        for (int32_t e = next.start[r]; e < next.start[r + 1]; ++e) {
+            EXPECT_NE(next.value[e], 0.0) << what << ", row " << r << ": a zero kept";
+            if (e > next.start[r]) {
+                EXPECT_LT(next.column[e - 1], next.column[e]) << what << ", row " << r;
+            }
+        }
+    }
+    return next;
+}
+
+// Six separate paths of three nodes: 64 states, and with the ends always
+// moving, every state reaches every other in one step.
+std::vector<std::string> sixPaths() {
+    std::vector<std::string> rows(18, std::string(18, '0'));
+    for (int b = 0; b < 18; b += 3) rows[b][b + 1] = rows[b + 1][b] = rows[b + 1][b + 2] = rows[b + 2][b + 1] = '1';
+    return rows;
+}
+
+// Skipping the zeros of both factors must change no bit: checked matrix by
+// matrix up to H15 on graphs with unequal parameters, exact zeros and ones
+// among them, and on a one-step matrix without a single zero.
 TEST_F(AnalysisFixture, SparseProductAgreesBitForBitWithTheLiteralOne) {
-    const std::vector<std::vector<std::string>> graphs = {
-        {"0111", "1011", "1101", "1110"},
-        {"0110", "1011", "1101", "0110"},
-        {"010001", "101000", "010100", "001010", "000101", "100010"},
-        {"01001", "10100", "01011", "00101", "10110"},
+    const struct {
+        std::vector<std::string> rows;
+        bool dense;
+    } cases[] = {
+        {{"0111", "1011", "1101", "1110"}, false},
+        {{"0110", "1011", "1101", "0110"}, false},
+        {{"010001", "101000", "010100", "001010", "000101", "100010"}, false},
+        {{"01001", "10100", "01011", "00101", "10110"}, false},
+        {sixPaths(), true},
     };
     std::mt19937 generator(2024);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (size_t g = 0; g < graphs.size(); ++g) {
-        load(graphs[g]);
-        for (auto& column : network.parameters)
-            for (double& value : column) value = unit(generator);
-        network.parameters[Parameter::alpha][0] = 1.0;
-        network.parameters[Parameter::beta][1] = 0.0;
-        network.parameters[Parameter::gamma][2] = 0.0;
-
+    for (size_t g = 0; g < std::size(cases); ++g) {
+        loadDigits(cases[g].rows);
+        randomizeParameters(network, generator);
+        for (int32_t node = 0; node < network.nodeCount; ++node) {
+            if (cases[g].dense && node % 3 != 1)
+                network.parameters[Parameter::alpha][node] = network.parameters[Parameter::beta][node] = 1.0;
+        }
+        if (!cases[g].dense) {
+            network.parameters[Parameter::alpha][0] = 1.0;
+            network.parameters[Parameter::beta][1] = 0.0;
+            network.parameters[Parameter::gamma][2] = 0.0;
+        }
         AnalysisContext context(network);
         filled(context);
+        context.buildSparseTransition();
         const size_t count = static_cast<size_t>(context.stateCount);
-        std::vector<double> literal = context.transition;
-        std::vector<double> sparse = context.transition;
-        std::vector<double> literalNext(count * count);
-        std::vector<double> sparseNext(count * count);
-        for (int32_t k = 1; k < 16; ++k) {
-            for (size_t r = 0; r < count; ++r) {
-                literalRowProduct(context, &literal[r * count], &literalNext[r * count]);
-                sparseRowProduct(context, &sparse[r * count], &sparseNext[r * count]);
-            }
-            ASSERT_EQ(std::memcmp(literalNext.data(), sparseNext.data(), count * count * sizeof(double)), 0)
-                << "graph " << g << ", H" << k;
-            literal.swap(literalNext);
-            sparse.swap(sparseNext);
+        if (cases[g].dense) {
+            ASSERT_EQ(context.transitionRows.column.size(), count * count) << "P is not dense";
         }
+
+        SparseRows h = context.transitionRows;
+        for (int32_t k = 1; k < 16 && !HasFailure(); ++k)
+            h = expectLiteralProduct(context, h, "graph " + std::to_string(g) + ", H" + std::to_string(k));
+    }
+}
+
+// Rows of H(k-1) without a nonzero entry, and terms that underflow to 0, both
+// leave the kernel's totals at +0 for the next row.
+TEST_F(AnalysisFixture, SparseProductOfEmptyAndVanishingRows) {
+    loadDigits({"0111", "1011", "1101", "1110"});
+    std::mt19937 generator(5);
+    randomizeParameters(network, generator);
+    AnalysisContext context(network);
+    filled(context);
+    context.buildSparseTransition();
+
+    SparseRows h;
+    const SparseRows& p = context.transitionRows;
+    for (int32_t r = 0; r < context.stateCount; ++r) {
+        if (r % 3 != 1) {
+            // Every third row keeps P's entries, scaled so far down that many products vanish.
+            const double scale = r % 3 == 0 ? 1.0 : 1e-300;
+            for (int32_t e = p.start[r]; e < p.start[r + 1]; ++e) h.add(p.column[e], p.value[e] * scale);
+        }
+        h.endRow();
+    }
+    const SparseRows next = expectLiteralProduct(context, h, "empty and vanishing rows");
+    EXPECT_EQ(next.start[2], next.start[1]) << "row 1 of the product is not empty";
+}
+
+// The estimate must never fall short of the work it bounds: the outcomes
+// enumerated and the nonzero entries the k-step products store.
+TEST_F(AnalysisFixture, CostBoundsTheOutcomesAndTheStoredEntries) {
+    const struct {
+        std::vector<std::string> rows;
+        double alpha;  // negative: mixed parameters
+    } cases[] = {
+        {k3, 1.0}, {p3, 0.5}, {{"01001", "10100", "01010", "00101", "10010"}, -1.0},
+        {{"0111", "1010", "1101", "1010"}, -1.0}, {{"010001", "101000", "010100", "001010", "000101", "100010"}, 1.0},
+        {{"0111", "1011", "1101", "1110"}, 0.0},
+    };
+    std::mt19937 generator(11);
+    for (const auto& c : cases) {
+        loadDigits(c.rows);
+        if (c.alpha < 0) {
+            randomizeParameters(network, generator);
+            network.parameters[Parameter::beta][1] = 0.0;
+        } else {
+            for (double& alpha : network.parameters[Parameter::alpha]) alpha = c.alpha;
+        }
+        const AnalysisCost cost = estimateCost(network, 0, 16, 16);
+        AnalysisContext context(network);
+        filled(context);
+        EXPECT_LE(static_cast<double>(context.outcomes), cost.outcomes) << c.rows.size() << " nodes";
+
+        context.buildSparseTransition();
+        double stored = 0.0;
+        SparseRows h = context.transitionRows;
+        for (int32_t k = 1; k < 16; ++k) {
+            SparseRows next;
+            for (int32_t r = 0; r < context.stateCount; ++r) sparseRowProduct(context, h, r, next);
+            stored += static_cast<double>(next.column.size());
+            std::swap(h, next);
+        }
+        EXPECT_LE(stored, cost.storedEntries) << c.rows.size() << " nodes";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 struct NetworkFixture : ::testing::Test {
@@ -16,6 +17,14 @@ struct NetworkFixture : ::testing::Test {
         std::vector<NodeSpec> specs;
         for (const auto& row : rows) specs.push_back(NodeSpec{row, 1.0, 1.0, 1.0});
         network.setGraph(static_cast<int32_t>(rows.size()), specs);
+    }
+
+    // Rows of '0' and '1', every parameter 1.0.
+    void loadDigits(const std::vector<std::string>& rows) {
+        std::vector<std::vector<uint32_t>> links(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (char c : rows[i]) links[i].push_back(c == '1' ? 1u : 0u);
+        load(links);
     }
 
     Image image{8, 8};

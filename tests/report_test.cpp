@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -69,14 +70,6 @@ std::vector<std::string> complete(int n) {
 }
 
 struct ReportFixture : NetworkFixture {
-    // Rows of '0' and '1', every parameter 1.0.
-    void load(const std::vector<std::string>& rows) {
-        std::vector<std::vector<uint32_t>> links(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            for (char c : rows[i]) links[i].push_back(c == '1' ? 1u : 0u);
-        NetworkFixture::load(links);
-    }
-
     // The report text; standard output goes to `progress`.
     std::string analyze(int32_t options, int32_t horizon = 16, int32_t blockColumns = 16) {
         std::ostringstream out;
@@ -111,7 +104,7 @@ TEST_F(ReportFixture, DumpsTheStartUpNetwork) {
 }
 
 TEST_F(ReportFixture, DumpsTheMatrixAsStoredWithItsParameters) {
-    load(k3);
+    loadDigits(k3);
     network.parameters[Parameter::gamma][2] = 0.123;
     std::ostringstream out;
     network.dump(out);
@@ -127,7 +120,7 @@ TEST_F(ReportFixture, DumpsTheMatrixAsStoredWithItsParameters) {
 }
 
 TEST_F(ReportFixture, SummaryOfTheTriangleCutsItsValues) {
-    load(k3);
+    loadDigits(k3);
     EXPECT_EQ(analyze(ReportOption::summary),
               "0.250000  0.687500  0.875000  0.953125  0.980468  0.992187  0.997070  0.998779  0.999511  "
               "0.999816  0.999923  0.999969  0.999988  0.999995  0.999998  0.999999  0.999999  \n\n");
@@ -135,7 +128,7 @@ TEST_F(ReportFixture, SummaryOfTheTriangleCutsItsValues) {
 }
 
 TEST_F(ReportFixture, MatrixSectionOfTheTriangle) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], std::string(12, ' ') +
@@ -146,7 +139,7 @@ TEST_F(ReportFixture, MatrixSectionOfTheTriangle) {
 }
 
 TEST_F(ReportFixture, MatrixBlocksSplitTheColumns) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix, 16, 3));
     ASSERT_EQ(lines.size(), 30u);  // blocks of 3, 3 and 2 columns
     EXPECT_EQ(lines[0], std::string(12, ' ') + " 1 0 0     2 0 0     1 2 0    ");
@@ -167,7 +160,7 @@ TEST_F(ReportFixture, PathRowsPrintTheFormulasAsWrittenCut) {
         {0, 0, 0.5, " 1 0 1 C  0.500000  0.500000  ", " 1 2 1 C  0.750000  0.250000  "},
     };
     for (const auto& c : cases) {
-        load(p3);
+        loadDigits(p3);
         network.parameters[c.parameter][c.node] = c.value;
         const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix));
         ASSERT_EQ(lines.size(), 4u);
@@ -200,7 +193,7 @@ TEST_F(ReportFixture, KeyAOnTheStartUpNetwork) {
 }
 
 TEST_F(ReportFixture, ProgressLinesOfEightStates) {
-    load(k3);
+    loadDigits(k3);
     EXPECT_EQ(analyze(ReportOption::progress), "\n\n");
     const std::vector<std::string> lines = linesOf(progress);
     ASSERT_EQ(lines.size(), 8u + 15u);
@@ -215,7 +208,7 @@ TEST_F(ReportFixture, RowProgressAboveTwoHundredFiftySixStates) {
     // Five fully joined nodes without the edges 0-1 and 2-3: 3*3*3*3*4 = 324 states.
     std::vector<std::string> rows = complete(5);
     rows[0][1] = rows[1][0] = rows[2][3] = rows[3][2] = '0';
-    load(rows);
+    loadDigits(rows);
     EXPECT_EQ(analyze(ReportOption::progress, 3), "\n\n");
     const std::vector<std::string> lines = linesOf(progress);
     ASSERT_EQ(lines.size(), 324u + 2 * 325u);
@@ -228,7 +221,7 @@ TEST_F(ReportFixture, RowProgressAboveTwoHundredFiftySixStates) {
 }
 
 TEST_F(ReportFixture, HorizonOneHasOneProbabilityColumn) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines =
         linesOf(analyze(ReportOption::progress | ReportOption::table | ReportOption::summary, 1));
     ASSERT_EQ(lines.size(), 2u + 10u + 2u);
@@ -241,7 +234,7 @@ TEST_F(ReportFixture, HorizonOneHasOneProbabilityColumn) {
 }
 
 TEST_F(ReportFixture, BatchOptionsWriteDataTableAndIndentedSummary) {
-    load(k3);
+    loadDigits(k3);
     const std::vector<std::string> lines = linesOf(analyze(29));
     ASSERT_EQ(lines.size(), 5u + 2u + 10u + 2u);
     EXPECT_EQ(lines[0], "DATA:");
@@ -256,7 +249,7 @@ TEST_F(ReportFixture, BatchOptionsWriteDataTableAndIndentedSummary) {
 }
 
 TEST_F(ReportFixture, NoOptionsWriteNothing) {
-    load(k3);
+    loadDigits(k3);
     EXPECT_EQ(analyze(0), "");
     EXPECT_EQ(progress, "");
 }
@@ -267,7 +260,7 @@ TEST_F(ReportFixture, MoreNodesWidenTheMatrixValues) {
         size_t width;
     } cases[] = {{5, 10}, {7, 14}};
     for (const auto& c : cases) {
-        load(ring(c.nodes));
+        loadDigits(ring(c.nodes));
         const size_t count = size_t{1} << c.nodes;
         const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix, 16, 1024));
         ASSERT_EQ(lines.size(), count + 2);
@@ -304,7 +297,7 @@ TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
         {ReportOption::progress, 16, "1.234568e-01", "0.123"},
         {ReportOption::progress, 1, "1.234568e-01", "1.234568e-01"},
     };
-    load(ring(5));
+    loadDigits(ring(5));
     for (const auto& c : cases) {
         std::ostringstream out;
         out << std::scientific;
@@ -325,7 +318,7 @@ TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
 }
 
 TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
-    load(complete(7));
+    loadDigits(complete(7));
     network.pointer = {1, 2, 3, 4, 5, 6, 0};
     const auto adjacency = network.adjacency;
     EXPECT_EQ(analyze(31), "");
@@ -333,6 +326,48 @@ TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
     EXPECT_EQ(network.adjacency, adjacency);
     EXPECT_EQ(network.pointer, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 0}));
     EXPECT_EQ(network.nodeCount, 7);
+}
+
+// Twelve nodes in a ring with every alpha 0.5 would run for minutes: refused
+// at once, with nothing on the report stream and the network as it was.
+TEST_F(ReportFixture, RefusesTooMuchWorkBeforeWritingAnything) {
+    loadDigits(ring(12));
+    for (double& alpha : network.parameters[Parameter::alpha]) alpha = 0.5;
+    const auto parameters = network.parameters;
+    EXPECT_EQ(analyze(31), "");
+    const std::string prefix =
+        "analize: refused, the analysis needs about 234.4e6 outcomes, 1.0e12 multiply-adds and 29.6e6 printed "
+        "values, about ";
+    const std::string suffix = " s; the limit is 10 s\n";
+    ASSERT_GT(progress.size(), prefix.size() + suffix.size()) << progress;
+    EXPECT_EQ(progress.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(progress.substr(progress.size() - suffix.size()), suffix);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 1);
+    EXPECT_EQ(network.parameters, parameters);
+    EXPECT_EQ(network.nodeCount, 12);
+}
+
+// What the batch experiments, the end-to-end tests and a user with a few
+// hundred states ask for stays within the limit, with room to spare.
+TEST_F(ReportFixture, KeepsAcceptingTheAnalysesInUse) {
+    std::vector<std::string> thinned = complete(5);
+    thinned[0][1] = thinned[1][0] = thinned[2][3] = thinned[3][2] = '0';
+    const struct {
+        std::vector<std::string> rows;
+        double alpha;
+        int32_t options;
+        int32_t blockColumns;
+    } cases[] = {
+        {complete(5), 1.0, 29, 16}, {ring(7), 1.0, 24, 1024},   {complete(4), 1.0, 28, 1024},
+        {k3, 1.0, 31, 16},          {ring(6), 0.5, 31, 16},     {thinned, 0.5, 31, 16},
+        {ring(9), 0.5, 31, 16},     {ring(10), 1.0, 31, 16},
+    };
+    for (const auto& c : cases) {
+        loadDigits(c.rows);
+        for (double& alpha : network.parameters[Parameter::alpha]) alpha = c.alpha;
+        const AnalysisCost cost = estimateCost(network, c.options, 16, c.blockColumns);
+        EXPECT_LT(cost.seconds(), maxAnalysisSeconds / 2) << c.rows.size() << " nodes, alpha " << c.alpha;
+    }
 }
 
 }  // namespace
