@@ -79,10 +79,12 @@ public:
 
     // The phases of the analysis, in the order they run.
     void fillTransition(const std::function<void(int32_t source)>& afterSource);
+    // Builds P's nonzero entries first (buildSparseTransition), which
+    // sumMarked then reads.
     void findSuccessors();
     void markStates();
     // P's nonzero entries by row and by column, and the k-step product's
-    // scratch sized for them; sumMarked runs it first.
+    // scratch sized for them.
     void buildSparseTransition();
     MarkedSums sumMarked(int32_t horizon, RowProduct product,
                          const std::function<void(int32_t k, int32_t row)>& afterRow,
@@ -105,9 +107,16 @@ public:
     SparseRows transitionRows;     // P's nonzero entries by row
     SparseRows transitionColumns;  // by column: line c lists the rows i and P[i][c]
 
-    // The k-step product's scratch, back to all zeros between rows: per-column
-    // totals, the columns touched in the current row, the row spread out.
-    std::vector<long double> columnTotals;
+    // The k-step product's scratch. Between rows termCounts, touchedColumns
+    // and expandedRow are all zeros. For the current row: the terms per
+    // column, where each column's terms end once sorted, the terms in the
+    // order formed and sorted by column, the columns touched in increasing
+    // order and as bits, the row spread out.
+    std::vector<int32_t> termCounts;
+    std::vector<int32_t> termEnds;
+    std::vector<double> termProducts;
+    std::vector<double> termsByColumn;
+    std::vector<int32_t> touchedInOrder;
     std::vector<uint64_t> touchedColumns;
     std::vector<double> expandedRow;
 
