@@ -450,14 +450,18 @@ MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
     sums.total.assign(horizon, 0.0L);
 
     // The report reads Hm only through these sums, so Hm can go once they are
-    // taken. Its zeros are left out, as they add +0.
+    // taken. Its zeros are left out, as they add +0; so does an entry of an
+    // unmarked state once multiplied by 0, which spares a branch that the
+    // marks make unpredictable.
+    std::vector<double> markWeight(count);
+    for (int32_t w = 0; w < count; ++w) markWeight[w] = sMarked[w] ? 1.0 : 0.0;
     const auto takeRowSums = [&](const SparseRows& matrix, int32_t r, int32_t m) {
         long double perState = 0.0L;
         long double total = sums.total[m];  // in a register, not stored back on every term
         for (int32_t e = matrix.start[r]; e < matrix.start[r + 1]; ++e) {
-            if (!sMarked[matrix.column[e]]) continue;
-            perState += matrix.value[e];
-            total += matrix.value[e];
+            const double term = matrix.value[e] * markWeight[matrix.column[e]];
+            perState += term;
+            total += term;
         }
         sums.total[m] = total;
         sums.perState[static_cast<size_t>(r) * horizon + m] = perState;
