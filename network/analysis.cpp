@@ -315,51 +315,34 @@ void AnalysisContext::buildSparseTransition() {
             byColumn.value[place] = transitionRows.value[e];
         }
     }
-    // A row of H(k-1) lists each i once, so no row has more terms than P has nonzeros.
-    termCounts.assign(stateCount, 0);
-    termEnds.assign(stateCount, 0);
-    termProducts.assign(nonzeros, 0.0);
-    termsByColumn.assign(nonzeros, 0.0);
-    touchedInOrder.assign(stateCount, 0);
+    columnTotals.assign(stateCount, 0.0L);
     touchedColumns.assign((static_cast<size_t>(stateCount) + 63) / 64, 0);
     expandedRow.assign(stateCount, 0.0);
 }
 
 namespace {
 
-// Each nonzero H(k-1)[row][i]*P[i][c] is formed in double and sorted by
-// column, keeping i increasing within a column; then each column's terms are
-// added up in a register. An extended total kept in memory per column would
-// be stored and reloaded on every term, which the processor forwards slowly.
+// Each nonzero H(k-1)[row][i]*P[i][c] goes into column c's total in memory.
 void scatterRow(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
     const SparseRows& p = context.transitionRows;
+    long double* totals = context.columnTotals.data();
+    uint64_t* touched = context.touchedColumns.data();
     const int32_t* pColumns = p.column.data();
     const double* pValues = p.value.data();
-    int32_t* counts = context.termCounts.data();
-    int32_t* ends = context.termEnds.data();
-    double* products = context.termProducts.data();
-    double* byColumn = context.termsByColumn.data();
-    int32_t* touchedInOrder = context.touchedInOrder.data();
-    uint64_t* touched = context.touchedColumns.data();
 
     // i increases along the row, so every column's terms arrive in increasing i.
-    const int32_t begin = previous.start[row];
     const int32_t end = previous.start[row + 1];
-    int32_t terms = 0;
-    for (int32_t e = begin; e < end; ++e) {
+    for (int32_t e = previous.start[row]; e < end; ++e) {
         const int32_t i = previous.column[e];
         const double h = previous.value[e];
         const int32_t rowEnd = p.start[i + 1];
         for (int32_t f = p.start[i]; f < rowEnd; ++f) {
             const int32_t c = pColumns[f];
-            products[terms++] = h * pValues[f];
-            ++counts[c];
+            totals[c] += h * pValues[f];
             touched[c >> 6] |= uint64_t{1} << (c & 63);
         }
     }
 
-    int32_t columns = 0;
-    int32_t place = 0;
     const size_t words = context.touchedColumns.size();
     for (size_t word = 0; word < words; ++word) {
         uint64_t bits = touched[word];
@@ -367,34 +350,11 @@ void scatterRow(AnalysisContext& context, const SparseRows& previous, int32_t ro
         while (bits != 0) {
             const int32_t c = static_cast<int32_t>(word * 64) + std::countr_zero(bits);
             bits &= bits - 1;
-            touchedInOrder[columns++] = c;
-            ends[c] = place;  // the start for now, the end once the terms are placed
-            place += counts[c];
+            const double value = static_cast<double>(totals[c]);
+            totals[c] = 0.0L;
+            // A touched total can still be 0: a product of two tiny values underflows.
+            if (value != 0.0) next.add(c, value);
         }
-    }
-
-    terms = 0;
-    for (int32_t e = begin; e < end; ++e) {
-        const int32_t i = previous.column[e];
-        const int32_t rowEnd = p.start[i + 1];
-        for (int32_t f = p.start[i]; f < rowEnd; ++f) byColumn[ends[pColumns[f]]++] = products[terms++];
-    }
-
-    for (int32_t t = 0; t < columns; ++t) {
-        const int32_t c = touchedInOrder[t];
-        const int32_t columnEnd = ends[c];
-        const int32_t first = columnEnd - counts[c];
-        counts[c] = 0;
-        // The total starts at +0, and +0 plus a finite term >= 0 is that term:
-        // a lone term is the entry as it is.
-        double value = byColumn[first];
-        if (columnEnd - first > 1) {
-            long double total = byColumn[first];
-            for (int32_t f = first + 1; f < columnEnd; ++f) total += byColumn[f];
-            value = static_cast<double>(total);
-        }
-        // A term can still be 0: a product of two tiny values underflows.
-        if (value != 0.0) next.add(c, value);
     }
     next.endRow();
 }

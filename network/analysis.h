@@ -107,16 +107,9 @@ public:
     SparseRows transitionRows;     // P's nonzero entries by row
     SparseRows transitionColumns;  // by column: line c lists the rows i and P[i][c]
 
-    // The k-step product's scratch. Between rows termCounts, touchedColumns
-    // and expandedRow are all zeros. For the current row: the terms per
-    // column, where each column's terms end once sorted, the terms in the
-    // order formed and sorted by column, the columns touched in increasing
-    // order and as bits, the row spread out.
-    std::vector<int32_t> termCounts;
-    std::vector<int32_t> termEnds;
-    std::vector<double> termProducts;
-    std::vector<double> termsByColumn;
-    std::vector<int32_t> touchedInOrder;
+    // The k-step product's scratch, back to all zeros between rows: per-column
+    // totals, the columns touched in the current row, the row spread out.
+    std::vector<long double> columnTotals;
     std::vector<uint64_t> touchedColumns;
     std::vector<double> expandedRow;
 
