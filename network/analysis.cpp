@@ -232,12 +232,15 @@ void AnalysisContext::fillTransition(const std::function<void(int32_t source)>& 
 // ----------------------------------------------------------- 3. successors
 
 void AnalysisContext::findSuccessors() {
+    // P's rows by their nonzero entries, columns increasing: the first entry
+    // equal to 1 is the one the full row gives. The k-step products read them too.
+    buildSparseTransition();
     for (int32_t l = 0; l < stateCount; ++l) {
         successor[l] = -1;
-        for (int32_t m = 0; m < stateCount; ++m) {
+        for (int32_t e = transitionRows.start[l]; e < transitionRows.start[l + 1]; ++e) {
             // Exactly 1.0: only a certain step makes a successor.
-            if (transitionAt(l, m) == 1.0) {
-                successor[l] = m;
+            if (transitionRows.value[e] == 1.0) {
+                successor[l] = transitionRows.column[e];
                 break;
             }
         }
@@ -405,18 +408,22 @@ MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
     sums.horizon = horizon;
     sums.perState.assign(static_cast<size_t>(count) * horizon, 0.0L);
     sums.total.assign(horizon, 0.0L);
-    buildSparseTransition();
 
     // The report reads Hm only through these sums, so Hm can go once they are
-    // taken. Its zeros are left out, as they add +0.
+    // taken. Its zeros are left out, as they add +0; so does an entry of an
+    // unmarked state once multiplied by 0, which spares a branch that the
+    // marks make unpredictable.
+    std::vector<double> markWeight(count);
+    for (int32_t w = 0; w < count; ++w) markWeight[w] = sMarked[w] ? 1.0 : 0.0;
     const auto takeRowSums = [&](const SparseRows& matrix, int32_t r, int32_t m) {
         long double perState = 0.0L;
-        long double& total = sums.total[m];
+        long double total = sums.total[m];  // in a register, not stored back on every term
         for (int32_t e = matrix.start[r]; e < matrix.start[r + 1]; ++e) {
-            if (!sMarked[matrix.column[e]]) continue;
-            perState += matrix.value[e];
-            total += matrix.value[e];
+            const double term = matrix.value[e] * markWeight[matrix.column[e]];
+            perState += term;
+            total += term;
         }
+        sums.total[m] = total;
         sums.perState[static_cast<size_t>(r) * horizon + m] = perState;
     };
 

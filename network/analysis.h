@@ -79,10 +79,12 @@ public:
 
     // The phases of the analysis, in the order they run.
     void fillTransition(const std::function<void(int32_t source)>& afterSource);
+    // Builds P's nonzero entries first (buildSparseTransition), which
+    // sumMarked then reads.
     void findSuccessors();
     void markStates();
     // P's nonzero entries by row and by column, and the k-step product's
-    // scratch sized for them; sumMarked runs it first.
+    // scratch sized for them.
     void buildSparseTransition();
     MarkedSums sumMarked(int32_t horizon, RowProduct product,
                          const std::function<void(int32_t k, int32_t row)>& afterRow,
