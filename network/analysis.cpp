@@ -453,6 +453,39 @@ double AnalysisCost::seconds() const {
            storedEntries * secondsPerStoredEntry + values * secondsPerValue + lines * secondsPerLine;
 }
 
+namespace {
+
+// The numbers and lines the chosen sections and the progress write.
+void countText(AnalysisCost& cost, double count, int32_t n, int32_t options, int32_t horizon, int32_t blockColumns) {
+    const double columnsWritten = std::max(horizon, 0) + 1.0;
+    const double labels = count * n;  // a label is n numbers
+    if ((options & ReportOption::data) != 0) {
+        cost.values += 3.0 * n;
+        cost.lines += n + 2.0;
+    }
+    if ((options & ReportOption::progress) != 0) {
+        const double products = std::max(horizon - 1, 0);
+        const double rowLines = count > 256 ? products * count : 0.0;
+        cost.values += count + rowLines + products;
+        cost.lines += count + rowLines + products + 2.0;
+    }
+    if ((options & ReportOption::matrix) != 0) {
+        const double blocks = std::ceil(count / std::max(blockColumns, 1));
+        cost.values += count * count + blocks * labels + labels;
+        cost.lines += blocks * (count + 2.0);
+    }
+    if ((options & ReportOption::table) != 0) {
+        cost.values += count * columnsWritten + labels + columnsWritten;
+        cost.lines += count + 2.0;
+    }
+    if ((options & ReportOption::summary) != 0) {
+        cost.values += columnsWritten;
+        cost.lines += 2.0;
+    }
+}
+
+}  // namespace
+
 AnalysisCost estimateCost(const Network& network, int32_t options, int32_t horizon, int32_t blockColumns) {
     AnalysisCost cost;
     const int32_t n = network.nodeCount;
@@ -508,30 +541,6 @@ AnalysisCost estimateCost(const Network& network, int32_t options, int32_t horiz
         cost.storedEntries += count * reached;
     }
 
-    const double columnsWritten = std::max(horizon, 0) + 1.0;
-    const double labels = count * n;  // a label is n numbers
-    if ((options & ReportOption::data) != 0) {
-        cost.values += 3.0 * n;
-        cost.lines += n + 2.0;
-    }
-    if ((options & ReportOption::progress) != 0) {
-        const double products = std::max(horizon - 1, 0);
-        const double rowLines = count > 256 ? products * count : 0.0;
-        cost.values += count + rowLines + products;
-        cost.lines += count + rowLines + products + 2.0;
-    }
-    if ((options & ReportOption::matrix) != 0) {
-        const double blocks = std::ceil(count / std::max(blockColumns, 1));
-        cost.values += count * count + blocks * labels + labels;
-        cost.lines += blocks * (count + 2.0);
-    }
-    if ((options & ReportOption::table) != 0) {
-        cost.values += count * columnsWritten + labels + columnsWritten;
-        cost.lines += count + 2.0;
-    }
-    if ((options & ReportOption::summary) != 0) {
-        cost.values += columnsWritten;
-        cost.lines += 2.0;
-    }
+    countText(cost, count, n, options, horizon, blockColumns);
     return cost;
 }
