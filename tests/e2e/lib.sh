@@ -84,13 +84,35 @@ new_workdir() {
 
 # start_app DIR [LOG]: runs the program in DIR, its standard output into
 # LOG.stdout (default DIR/stdout.txt) and its standard error beside it.
+# On a loaded machine SDL now and then loses the X server at start; the
+# program then ends with status 1 and says so, and gets two more tries.
 start_app() {
     APP_DIR=$1
     APP_OUT=${2:-"$APP_DIR/stdout.txt"}
     APP_ERR="${APP_OUT%.txt}.stderr.txt"
-    (cd "$APP_DIR" && exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR") &
-    APP_PID=$!
+    local attempt
+    for attempt in 1 2 3; do
+        (cd "$APP_DIR" && exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR") &
+        APP_PID=$!
+        window_or_exit && break
+        grep -q '^cannot open the window: ' "$APP_OUT" || break
+        echo "note: start $attempt found no display: $(head -n 1 "$APP_OUT"); starting again"
+    done
     await_window
+}
+
+# window_or_exit: true once the program has a window, false if it ends first.
+window_or_exit() {
+    local i
+    for i in $(seq 1 300); do
+        xdotool search --onlyvisible --name '^brivoke app$' >/dev/null 2>&1 && return 0
+        if ! kill -0 "$APP_PID" 2>/dev/null; then
+            wait "$APP_PID" 2>/dev/null
+            return 1
+        fi
+        sleep 0.1
+    done
+    return 0
 }
 
 # await_window: the window of the program started as APP_PID, and its first frame.
