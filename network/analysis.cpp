@@ -1,6 +1,7 @@
 // The exact analysis, in the order it runs:
 //   1. state count and state list (countStates, the constructor)
-//   2. one-step matrix (fillTransition, enumerate)
+//   2. one-step matrix (fillTransition, enumerate) and its nonzero entries
+//      (buildSparseTransition)
 //   3. successors (findSuccessors)
 //   4. marks (markStates)
 //   5. k-step matrices and their sums over the marked states (sumMarked)
@@ -117,6 +118,15 @@ void AnalysisContext::descend() {
     depth = d;
 }
 
+// One branch of level d: node d's pointer after the step, whether it moved,
+// and the chance of the partial outcome with it.
+void AnalysisContext::descendWith(int32_t d, int32_t next, bool moves, double chance) {
+    nextState[d] = next;
+    moving[d] = moves;
+    probability = chance;
+    descend();
+}
+
 void AnalysisContext::addOutcome() {
     ++outcomes;
     const int32_t reached = numberOf(nextState);
@@ -132,9 +142,7 @@ void AnalysisContext::enumerate() {
 
     const int32_t i = state(source)[d];
     if (i == -1) {
-        nextState[d] = -1;
-        moving[d] = true;
-        descend();
+        descendWith(d, -1, true, probability);
         return;
     }
 
@@ -173,27 +181,16 @@ void AnalysisContext::enumerateContest(int32_t d, int32_t i, int32_t t) {
     const int32_t keptNextT = nextState[t];
     const bool keptMovingT = moving[t];
 
-    nextState[d] = i;
-    moving[d] = false;
+    // t moves: d keeps its pointer.
     moving[t] = true;
-    probability = p * shares.moveT;
-    descend();
+    descendWith(d, i, false, p * shares.moveT);
 
-    nextState[d] = t;
+    // d moves, t keeps its pointer; and, where it can happen, neither moves.
+    // The deeper levels leave t's entries as they found them.
     nextState[t] = state(source)[t];
-    moving[d] = true;
     moving[t] = false;
-    probability = p * shares.moveD;
-    descend();
-
-    if (shares.moveNone > 0) {
-        nextState[d] = i;
-        nextState[t] = state(source)[t];
-        moving[d] = false;
-        moving[t] = false;
-        probability = p * shares.moveNone;
-        descend();
-    }
+    descendWith(d, t, true, p * shares.moveD);
+    if (shares.moveNone > 0) descendWith(d, i, false, p * shares.moveNone);
 
     probability = p;
     nextState[t] = keptNextT;
@@ -205,17 +202,8 @@ void AnalysisContext::enumeratePlain(int32_t d, int32_t i, int32_t t) {
     const double alphaD = network.parameters[Parameter::alpha][d];
     const double betaD = network.parameters[Parameter::beta][d];
 
-    nextState[d] = t;
-    moving[d] = true;
-    probability = p * alphaD * betaD;
-    descend();
-
-    if (keepChance(alphaD, betaD) > 0) {
-        nextState[d] = i;
-        moving[d] = false;
-        probability = p * keepChance(alphaD, betaD);
-        descend();
-    }
+    descendWith(d, t, true, p * alphaD * betaD);
+    if (keepChance(alphaD, betaD) > 0) descendWith(d, i, false, p * keepChance(alphaD, betaD));
     probability = p;
 }
 
@@ -233,8 +221,7 @@ void AnalysisContext::fillTransition(const std::function<void(int32_t source)>& 
 
 void AnalysisContext::findSuccessors() {
     // P's rows by their nonzero entries, columns increasing: the first entry
-    // equal to 1 is the one the full row gives. The k-step products read them too.
-    buildSparseTransition();
+    // equal to 1 is the one the full row gives.
     for (int32_t l = 0; l < stateCount; ++l) {
         successor[l] = -1;
         for (int32_t e = transitionRows.start[l]; e < transitionRows.start[l + 1]; ++e) {
@@ -446,7 +433,6 @@ MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
 }
 
 // ------------------------------------------------------------ 6. the cost
-
 
 double AnalysisCost::seconds() const {
     return outcomes * (nodeCount + 1) * secondsPerOutcomeNode + productSeconds +

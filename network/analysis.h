@@ -79,13 +79,11 @@ public:
 
     // The phases of the analysis, in the order they run.
     void fillTransition(const std::function<void(int32_t source)>& afterSource);
-    // Builds P's nonzero entries first (buildSparseTransition), which
-    // sumMarked then reads.
+    // P's nonzero entries by row and by column, and the k-step product's
+    // scratch sized for them; findSuccessors and sumMarked read them.
+    void buildSparseTransition();
     void findSuccessors();
     void markStates();
-    // P's nonzero entries by row and by column, and the k-step product's
-    // scratch sized for them.
-    void buildSparseTransition();
     MarkedSums sumMarked(int32_t horizon, RowProduct product,
                          const std::function<void(int32_t k, int32_t row)>& afterRow,
                          const std::function<void(int32_t k)>& afterMatrix);
@@ -115,6 +113,7 @@ public:
 
 private:
     void descend();
+    void descendWith(int32_t d, int32_t next, bool moves, double chance);
     void addOutcome();
     void enumerateContest(int32_t d, int32_t i, int32_t t);
     void enumeratePlain(int32_t d, int32_t i, int32_t t);

@@ -182,6 +182,7 @@ void analyzeWith(const Network& network, std::ostream& out, const int32_t& optio
     });
     if (progress) out << std::endl;
 
+    context.buildSparseTransition();
     context.findSuccessors();
     context.markStates();
 

@@ -32,6 +32,7 @@ std::vector<double> rowOf(const AnalysisContext& context, int32_t r) {
 
 AnalysisContext& filled(AnalysisContext& context) {
     context.fillTransition([](int32_t) {});
+    context.buildSparseTransition();
     context.findSuccessors();
     context.markStates();
     return context;
@@ -256,7 +257,6 @@ TEST_F(AnalysisFixture, SparseProductAgreesBitForBitWithTheLiteralOne) {
         }
         AnalysisContext context(network);
         filled(context);
-        context.buildSparseTransition();
         const size_t count = static_cast<size_t>(context.stateCount);
         if (cases[g].dense) {
             ASSERT_EQ(context.transitionRows.column.size(), count * count) << "P is not dense";
@@ -276,7 +276,6 @@ TEST_F(AnalysisFixture, SparseProductOfEmptyAndVanishingRows) {
     randomizeParameters(network, generator);
     AnalysisContext context(network);
     filled(context);
-    context.buildSparseTransition();
 
     SparseRows h;
     const SparseRows& p = context.transitionRows;
@@ -317,7 +316,6 @@ TEST_F(AnalysisFixture, CostBoundsTheOutcomesAndTheStoredEntries) {
         filled(context);
         EXPECT_LE(static_cast<double>(context.outcomes), cost.outcomes) << c.rows.size() << " nodes";
 
-        context.buildSparseTransition();
         double stored = 0.0;
         SparseRows h = context.transitionRows;
         for (int32_t k = 1; k < 16; ++k) {
