@@ -9,18 +9,6 @@ e2e_begin
 stat1_lines=$(printf 'COMPLETED %d\\9\n' 0 1 2 3 4 5 6 7 8 9)
 stat1_blocks="2 3 3 4 4 4 5 6 7 "
 
-# launch DIR COMMAND...: the program in DIR, started by COMMAND (an exec with
-# its redirections), then its window.
-launch() {
-    APP_DIR=$1
-    APP_OUT=
-    APP_ERR=
-    shift
-    (cd "$APP_DIR" && "$@") &
-    APP_PID=$!
-    await_window
-}
-
 # wait_file FILE SECONDS: until FILE exists, the program running meanwhile.
 wait_file() {
     local deadline=$((SECONDS + $2))
@@ -50,6 +38,8 @@ pass "no display: \"$(cat "$dir/stdout.txt")\", exit status 1"
 
 # Standard output closed at start, alone or with the other two: key A's report
 # must not reach the X connection, and key 1 still writes its file.
+APP_OUT=
+APP_ERR=
 for closed in "1" "0 1 2"; do
     dir=$(new_workdir)
     if [ "$closed" = 1 ]; then

@@ -84,18 +84,29 @@ new_workdir() {
 
 # start_app DIR [LOG]: runs the program in DIR, its standard output into
 # LOG.stdout (default DIR/stdout.txt) and its standard error beside it.
-# On a loaded machine SDL now and then loses the X server at start; the
-# program then ends with status 1 and says so, and gets two more tries.
 start_app() {
-    APP_DIR=$1
-    APP_OUT=${2:-"$APP_DIR/stdout.txt"}
+    APP_OUT=${2:-"$1/stdout.txt"}
     APP_ERR="${APP_OUT%.txt}.stderr.txt"
+    launch "$1" exec_logged
+}
+
+exec_logged() {
+    exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR"
+}
+
+# launch DIR COMMAND...: the program in DIR, started by COMMAND (an exec with
+# its redirections), then its window. On a loaded machine SDL now and then
+# loses the X server at start; the program then ends with status 1 and says so
+# on APP_OUT, and gets two more tries.
+launch() {
+    APP_DIR=$1
+    shift
     local attempt
     for attempt in 1 2 3; do
-        (cd "$APP_DIR" && exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR") &
+        (cd "$APP_DIR" && "$@") &
         APP_PID=$!
         window_or_exit && break
-        grep -q '^cannot open the window: ' "$APP_OUT" || break
+        [ -n "$APP_OUT" ] && grep -q '^cannot open the window: ' "$APP_OUT" || break
         echo "note: start $attempt found no display: $(head -n 1 "$APP_OUT"); starting again"
     done
     await_window
