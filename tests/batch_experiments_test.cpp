@@ -54,9 +54,11 @@ class BatchExperiments : public ::testing::Test {
 protected:
     void SetUp() override {
         previousDirectory = fs::current_path();
+        // A parameterised test's name holds a "/", which would nest the directory.
+        std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(testName.begin(), testName.end(), '/', '-');
         workDirectory = fs::temp_directory_path() /
-                        ("brivoke-batch-" + std::to_string(::getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                        ("brivoke-batch-" + std::to_string(::getpid()) + "-" + testName);
         fs::remove_all(workDirectory);
         fs::create_directories(workDirectory);
         fs::current_path(workDirectory);
