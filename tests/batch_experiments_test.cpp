@@ -596,6 +596,7 @@ const FileCase fileCases[] = {
          makeDirectory("d", 0755, 0, 0);
          umask(027);
          StatisticsFile::readUmask();
+         EXPECT_EQ(currentUmask(), 027u) << "reading the umask changed it";
      },
      0, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0640, 0, 0, false},
 };
