@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -323,7 +322,7 @@ using FailingStatistics = EachExperiment;
 
 TEST_P(FailingStatistics, AFailedWriteIsNamedAndThePreviousFileStays) {
     const ExperimentCase& c = GetParam();
-    const std::string& previous = previousText;
+    const std::string previous = "the previous run's statistics\n";
     std::ofstream(c.fileName) << previous;
     ASSERT_GT(normalFile.size(), 4096u);
 
@@ -497,7 +496,9 @@ constexpr gid_t nogroup = 65534;
 mode_t currentUmask() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
     }
     ADD_FAILURE() << "no Umask line in /proc/self/status";
     return 0;
