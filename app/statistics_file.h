@@ -20,7 +20,7 @@
 // whatever is written after it is discarded.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <ostream>
