@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "app/batch_experiments.h"
+#include "app/statistics_file.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/window.h"
@@ -134,6 +135,7 @@ void openMissingStandardDescriptors() {
 int main(int argc, char* argv[]) {
     (void)argc;
     (void)argv;
+    StatisticsFile::readUmask();
     openMissingStandardDescriptors();
     // A reader of standard output that goes away makes writes fail, not the program.
     std::signal(SIGPIPE, SIG_IGN);

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,9 +22,21 @@
 #include <string>
 #include <vector>
 
+#include "app/statistics_file.h"
 #include "graphics/image.h"
 #include "network/network.h"
 #include "tests/test_font.h"
+
+namespace {
+int umaskCalls = 0;
+}  // namespace
+
+// Every call to umask in this program comes here first, so a test sees
+// whether an experiment touched the process's umask.
+extern "C" mode_t umask(mode_t mask) noexcept {
+    ++umaskCalls;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -54,9 +73,11 @@ class BatchExperiments : public ::testing::Test {
 protected:
     void SetUp() override {
         previousDirectory = fs::current_path();
+        // A parameterised test's name holds a "/", which would nest the directory.
+        std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(testName.begin(), testName.end(), '/', '-');
         workDirectory = fs::temp_directory_path() /
-                        ("brivoke-batch-" + std::to_string(::getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                        ("brivoke-batch-" + std::to_string(::getpid()) + "-" + testName);
         fs::remove_all(workDirectory);
         fs::create_directories(workDirectory);
         fs::current_path(workDirectory);
@@ -274,6 +295,8 @@ TEST_P(UnwritableStatistics, NamesTheFileThenRunsAsUsual) {
 INSTANTIATE_TEST_SUITE_P(EachExperiment, UnwritableStatistics,
                          ::testing::ValuesIn(experimentCases), caseName);
 
+const std::string previousText = "the previous run's statistics\n";
+
 // Files bigger than the limit cannot be written, as on a full disk; the
 // signal that would end the process is ignored, so the write fails instead.
 class FileSizeLimit {
@@ -355,5 +378,354 @@ TEST_P(FailingStatistics, ALinkToAFileIsWrittenThrough) {
 
 INSTANTIATE_TEST_SUITE_P(EachExperiment, FailingStatistics, ::testing::ValuesIn(experimentCases),
                          caseName);
+
+
+// A file mounted over the name: the kernel refuses to rename anything onto it.
+class BindMount {
+public:
+    BindMount(const char* source, const char* target)
+        : target(target), mounted(mount(source, target, nullptr, MS_BIND, nullptr) == 0),
+          reason(mounted ? 0 : errno) {}
+    ~BindMount() {
+        if (mounted) umount2(target, MNT_DETACH);
+    }
+    bool ok() const { return mounted; }
+    const char* why() const { return std::strerror(reason); }
+
+private:
+    const char* target;
+    bool mounted;
+    int reason;
+};
+
+TEST_P(FailingStatistics, ARenameThatFailsIsNamedAndThePreviousFileStays) {
+    const ExperimentCase& c = GetParam();
+    std::ofstream("mounted.txt") << previousText;
+    std::ofstream{c.fileName};
+    BindMount mounted("mounted.txt", c.fileName);
+    if (!mounted.ok()) GTEST_SKIP() << "cannot bind-mount a file here: " << mounted.why();
+
+    EXPECT_EQ(run(c.experiment), outWithFailureAtClose("Device or resource busy"));
+
+    EXPECT_TRUE(model() == normalModel);
+    EXPECT_EQ(readFile(c.fileName), previousText);
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"mounted.txt", c.fileName}));
+}
+
+// Standard output whose reader went away: every flush fails with EPIPE, as
+// the real one's would, and the text is still kept for the test.
+class BrokenPipeOutput : public std::stringbuf {
+public:
+    BrokenPipeOutput() {
+        previousHandler = std::signal(SIGPIPE, SIG_IGN);
+        if (pipe(ends) == 0) ::close(ends[0]);
+    }
+    ~BrokenPipeOutput() override {
+        ::close(ends[1]);
+        std::signal(SIGPIPE, previousHandler);
+    }
+
+protected:
+    int sync() override {
+        (void)!write(ends[1], "", 1);
+        return std::stringbuf::sync();
+    }
+
+private:
+    int ends[2] = {-1, -1};
+    void (*previousHandler)(int);
+};
+
+TEST_P(FailingStatistics, TheReasonNamedIsTheFailedWritesNotALaterOnes) {
+    const ExperimentCase& c = GetParam();
+    std::ofstream(c.fileName) << previousText;
+    BrokenPipeOutput output;
+    std::streambuf* original = std::cout.rdbuf(&output);
+    {
+        FileSizeLimit limit(4096);
+        c.experiment(network);
+    }
+    std::cout << std::flush;
+    const int errnoAfterFlush = errno;
+    std::cout.rdbuf(original);
+
+    ASSERT_EQ(errnoAfterFlush, EPIPE) << "the progress lines did not overwrite errno";
+    EXPECT_EQ(output.str(), outWithFailureAtClose("File too large"));
+    EXPECT_EQ(readFile(c.fileName), previousText);
+}
+
+// A file with a second name is written in place; there the last write is
+// the one that gives up the previous content.
+TEST_P(FailingStatistics, AWriteInPlaceThatStopsPartWayIsNamed) {
+    const ExperimentCase& c = GetParam();
+    std::ofstream(c.fileName) << previousText;
+    fs::create_hard_link(c.fileName, "second-name.txt");
+
+    std::string failedOut;
+    {
+        FileSizeLimit limit(4096);
+        failedOut = run(c.experiment);
+    }
+
+    EXPECT_EQ(failedOut, outWithFailureAtClose("File too large"));
+    EXPECT_TRUE(model() == normalModel);
+    EXPECT_EQ(readFile(c.fileName), normalFile.substr(0, 4096));
+    EXPECT_EQ(fs::hard_link_count(c.fileName), 2u);
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"second-name.txt", c.fileName}));
+}
+
+TEST_P(FailingStatistics, ALinkToAFileWrittenInPlaceLeavesNothingOfALongerOne) {
+    const ExperimentCase& c = GetParam();
+    std::ofstream("kept.txt") << std::string(normalFile.size() * 2, 'x');
+    fs::create_hard_link("kept.txt", "kept-too.txt");
+    fs::create_symlink("kept.txt", c.fileName);
+
+    EXPECT_EQ(run(c.experiment), normalOut);
+
+    ASSERT_TRUE(fs::is_symlink(c.fileName));
+    EXPECT_EQ(readFile("kept.txt"), normalFile);
+    EXPECT_EQ(fs::hard_link_count("kept.txt"), 2u);
+    EXPECT_EQ(directoryEntries(),
+              (std::vector<std::string>{"kept-too.txt", "kept.txt", c.fileName}));
+}
+
+constexpr uid_t nobody = 65534;
+constexpr gid_t nogroup = 65534;
+
+// The umask as the kernel reports it, read without calling umask.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    ADD_FAILURE() << "no Umask line in /proc/self/status";
+    return 0;
+}
+
+void makeDirectory(const char* path, mode_t mode, uid_t owner, gid_t group) {
+    ASSERT_EQ(mkdir(path, 0700), 0) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(chown(path, owner, group), 0) << path;
+    ASSERT_EQ(chmod(path, mode), 0) << path;
+}
+
+// Holds the previous run's statistics; the chmod follows the chown, which
+// would clear setuid and setgid.
+void makeFile(const char* path, mode_t mode, uid_t owner, gid_t group) {
+    std::ofstream(path) << previousText;
+    ASSERT_EQ(chown(path, owner, group), 0) << path;
+    ASSERT_EQ(chmod(path, mode), 0) << path;
+}
+
+// How a statistics file that exists (or not) is met by key 1, run by root or
+// by nobody in the directory "d", and what it is afterwards.
+struct FileCase {
+    const char* name;
+    void (*prepare)();  // run as root in the test's directory
+    uid_t user;
+    rlim_t sizeLimit;     // the largest file the run may write
+    const char* reason;   // the failure named, or null
+    bool namedAtOpen;     // before the first progress line, not after the close
+    const char* examined; // the file that "d/stat1.txt" names
+    bool keepsPrevious;   // else it holds the new report
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool sameFile;  // the same inode, with as many names as before
+};
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FileCase fileCases[] = {
+    {"WriteProtectedIsRefused",
+     [] {
+         makeDirectory("d", 0755, nobody, nogroup);
+         makeFile("d/stat1.txt", 0444, nobody, nogroup);
+     },
+     nobody, RLIM_INFINITY, "Permission denied", true, "d/stat1.txt", true, 0444, nobody, nogroup,
+     true},
+    {"AnotherUsersFileKeepsItsOwnerAndGroup",
+     [] {
+         makeDirectory("d", 0755, nobody, nogroup);
+         makeFile("d/stat1.txt", 0640, nobody, nogroup);
+     },
+     0, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0640, nobody, nogroup, false},
+    {"AGroupTheUserIsNotInIsKept",
+     [] {
+         makeDirectory("d", 0755, nobody, nogroup);
+         makeFile("d/stat1.txt", 0640, nobody, 0);
+     },
+     nobody, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0640, nobody, 0, true},
+    {"HardLinksStayOneFile",
+     [] {
+         makeDirectory("d", 0755, 0, 0);
+         makeFile("d/stat1.txt", 0644, 0, 0);
+         ASSERT_EQ(link("d/stat1.txt", "d/other-name.txt"), 0);
+     },
+     0, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0644, 0, 0, true},
+    {"SetIdAndStickyBitsAreNotCarriedOver",
+     [] {
+         makeDirectory("d", 0755, nobody, nogroup);
+         makeFile("d/stat1.txt", 07775, nobody, nogroup);
+     },
+     nobody, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0775, nobody, nogroup, false},
+    {"AWritableFileInADirectoryTheUserCannotWrite",
+     [] {
+         makeDirectory("d", 0755, nobody, nogroup);
+         makeFile("d/stat1.txt", 0644, nobody, nogroup);
+         ASSERT_EQ(chmod("d", 0555), 0);
+     },
+     nobody, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0644, nobody, nogroup, true},
+    {"AnotherUsersFileInAStickyDirectory",
+     [] {
+         makeDirectory("d", 01777, 0, 0);
+         makeFile("d/stat1.txt", 0666, 0, 0);
+     },
+     nobody, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0666, 0, 0, true},
+    {"AFailedRunThroughALinkKeepsTheTarget",
+     [] {
+         makeDirectory("d", 0755, 0, 0);
+         makeFile("kept.txt", 0644, 0, 0);
+         ASSERT_EQ(symlink("../kept.txt", "d/stat1.txt"), 0);
+     },
+     0, 4096, "File too large", false, "kept.txt", true, 0644, 0, 0, true},
+    {"ANewFileHasTheUmaskReadAtStart",
+     [] {
+         makeDirectory("d", 0755, 0, 0);
+         umask(027);
+         StatisticsFile::readUmask();
+         EXPECT_EQ(currentUmask(), 027u) << "reading the umask changed it";
+     },
+     0, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0640, 0, 0, false},
+};
+
+std::string fileCaseName(const ::testing::TestParamInfo<FileCase>& info) {
+    return info.param.name;
+}
+
+// The exit status of a child that ran an experiment: zero, or these bits.
+enum ChildFailure { cannotBecomeUser = 1, umaskCalled = 2, umaskChanged = 4 };
+
+class StatisticsFileCases : public BatchExperiments,
+                            public ::testing::WithParamInterface<FileCase> {
+protected:
+    void SetUp() override {
+        BatchExperiments::SetUp();
+        savedUmask = currentUmask();
+        normalOut = run(runStat1);
+        normalFile = readFile("stat1.txt");
+        fs::remove("stat1.txt");
+    }
+
+    void TearDown() override {
+        umask(savedUmask);
+        StatisticsFile::readUmask();
+        BatchExperiments::TearDown();
+    }
+
+    // Runs key 1 in "d" in a child, as the case's user, and returns what it
+    // printed; the child's exit status goes to childStatus.
+    std::string runInChild() {
+        const FileCase& c = GetParam();
+        int ends[2];
+        if (pipe(ends) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return {};
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            if (chdir("d") != 0) _exit(cannotBecomeUser);
+            if (c.user != 0 && (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 ||
+                                setuid(c.user) != 0)) {
+                _exit(cannotBecomeUser);
+            }
+            FileSizeLimit limit(c.sizeLimit);
+            const mode_t before = currentUmask();
+            umaskCalls = 0;
+            const std::string out = run(runStat1);
+            int status = 0;
+            if (umaskCalls != 0) status |= umaskCalled;
+            if (currentUmask() != before) status |= umaskChanged;
+            (void)!write(ends[1], out.data(), out.size());
+            _exit(status);
+        }
+        ::close(ends[1]);
+        std::string out;
+        char chunk[4096];
+        for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
+            out.append(chunk, static_cast<size_t>(got));
+        }
+        ::close(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        childStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+
+    // Every name under the test's directory, at any depth.
+    std::vector<std::string> allNames() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(workDirectory)) {
+            names.push_back(fs::relative(entry.path(), workDirectory).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    mode_t savedUmask = 0;
+    std::string normalOut;
+    std::string normalFile;
+    int childStatus = -1;
+};
+
+TEST_P(StatisticsFileCases, KeepWhatWritingInPlaceWouldKeep) {
+    const FileCase& c = GetParam();
+    c.prepare();
+    ASSERT_FALSE(HasFailure());
+    struct stat before {};
+    const bool existed = stat(c.examined, &before) == 0;
+    const std::vector<std::string> namesBefore = allNames();
+
+    const std::string out = runInChild();
+
+    ASSERT_NE(childStatus & cannotBecomeUser, cannotBecomeUser) << "the child could not start";
+    EXPECT_EQ(childStatus & umaskCalled, 0) << "the experiment called umask";
+    EXPECT_EQ(childStatus & umaskChanged, 0) << "the experiment changed the umask";
+    EXPECT_EQ(childStatus, 0);
+    std::string expectedOut = normalOut;
+    if (c.reason != nullptr) {
+        const std::string line = std::string("stat1.txt: cannot write: ") + c.reason + "\n";
+        expectedOut = c.namedAtOpen ? line + normalOut : normalOut + line;
+    }
+    EXPECT_EQ(out, expectedOut);
+
+    struct stat after {};
+    ASSERT_EQ(stat(c.examined, &after), 0) << c.examined;
+    EXPECT_EQ(readFile(c.examined), c.keepsPrevious ? previousText : normalFile);
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << (after.st_mode & 07777);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    if (c.sameFile) {
+        ASSERT_TRUE(existed);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+    }
+    if (std::string(c.examined) != "d/stat1.txt") {
+        EXPECT_TRUE(fs::is_symlink("d/stat1.txt")) << "the link was replaced";
+    }
+    std::vector<std::string> namesExpected = namesBefore;
+    if (!existed) {
+        namesExpected.push_back(c.examined);
+        std::sort(namesExpected.begin(), namesExpected.end());
+    }
+    EXPECT_EQ(allNames(), namesExpected) << "a temporary file is left, or a name went";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCase, StatisticsFileCases, ::testing::ValuesIn(fileCases),
+                         fileCaseName);
 
 }  // namespace
