@@ -6,8 +6,9 @@
 // node a pointer, a target, a moved flag, a move counter and the parameters
 // alpha, beta and gamma, the step counter, and the panel's drag and speed
 // state. It draws into a canvas with two fonts that it refers to but does not
-// own. Its operations are spread over several sources: the model here, the
-// random step, the exact analysis and its report, the panel's drawing and input.
+// own. Its members are defined in four sources: network.cpp the model,
+// step.cpp the random step, report.cpp the analysis and the dump, panel.cpp
+// the panel's drawing and mouse operations.
 #pragma once
 
 #include <array>

@@ -265,37 +265,95 @@ struct ClipCase {
     uint32_t align;
 };
 
+constexpr int32_t clipWidth = FontTest::width;
+constexpr int32_t clipHeight = FontTest::height;
+
+const ClipCase clipCases[] = {
+    {"over the left and top edges", -9, -6, TextAlign::left | TextAlign::top},
+    {"over the right and bottom edges", clipWidth + 5, clipHeight + 4, TextAlign::right | TextAlign::bottom},
+    {"over the right edge, centred", clipWidth - 3, 60, TextAlign::center},
+    {"left of the image", -1000, 60, TextAlign::left},
+    {"right of the image", clipWidth, 60, TextAlign::left},
+    {"above the image", 100, 0, TextAlign::bottom},
+    {"below the image", 100, clipHeight, TextAlign::top},
+    {"at the smallest coordinates", INT32_MIN, INT32_MIN, TextAlign::center},
+    {"at the largest coordinates", INT32_MAX, INT32_MAX, TextAlign::right | TextAlign::bottom},
+};
+
+// The image a clip case leaves, from the plain blend of every pixel inside.
+std::vector<uint32_t> clippedText(const Coverage& coverage, const ClipCase& c) {
+    // Placed in 64 bits, where the extreme positions cannot wrap.
+    const int64_t left = c.align & TextAlign::left    ? int64_t{c.x}
+                         : c.align & TextAlign::right ? int64_t{c.x} - coverage.w
+                                                      : int64_t{c.x} - coverage.w / 2;
+    const int64_t top = c.align & TextAlign::top      ? int64_t{c.y}
+                        : c.align & TextAlign::bottom ? int64_t{c.y} - coverage.h
+                                                      : int64_t{c.y} - coverage.h / 2;
+    std::vector<uint32_t> pixels(static_cast<size_t>(clipWidth) * clipHeight, background);
+    const bool outside = left >= clipWidth || left + coverage.w <= 0 || top >= clipHeight || top + coverage.h <= 0;
+    if (outside) return pixels;
+    return FontTest::blended(pixels, coverage, black, static_cast<int32_t>(left), static_cast<int32_t>(top));
+}
+
 // Pixels outside the image are skipped one by one; the rest is drawn where it
 // belongs, never moved to fit.
 TEST_F(FontTest, ClipsToTheImage) {
-    const ClipCase cases[] = {
-        {"over the left and top edges", -9, -6, TextAlign::left | TextAlign::top},
-        {"over the right and bottom edges", width + 5, height + 4, TextAlign::right | TextAlign::bottom},
-        {"over the right edge, centred", width - 3, 60, TextAlign::center},
-        {"left of the image", -1000, 60, TextAlign::left},
-        {"right of the image", width, 60, TextAlign::left},
-        {"above the image", 100, 0, TextAlign::bottom},
-        {"below the image", 100, height, TextAlign::top},
-        {"at the smallest coordinates", INT32_MIN, INT32_MIN, TextAlign::center},
-        {"at the largest coordinates", INT32_MAX, INT32_MAX, TextAlign::right | TextAlign::bottom},
-    };
     const char* text = "Clip 42";
     const Coverage coverage = render(font.getTtfFont(), text);
-    for (const ClipCase& c : cases) {
+    for (const ClipCase& c : clipCases) {
         Canvas(&image).fill(background);
         font.drawText(text, black, c.x, c.y, c.align);
-        // The reference places in 64 bits, where the extreme positions cannot wrap.
-        const int64_t left = c.align & TextAlign::left    ? int64_t{c.x}
-                             : c.align & TextAlign::right ? int64_t{c.x} - coverage.w
-                                                          : int64_t{c.x} - coverage.w / 2;
-        const int64_t top = c.align & TextAlign::top      ? int64_t{c.y}
-                            : c.align & TextAlign::bottom ? int64_t{c.y} - coverage.h
-                                                          : int64_t{c.y} - coverage.h / 2;
-        const bool outside = left >= width || left + coverage.w <= 0 || top >= height || top + coverage.h <= 0;
-        if (outside)
-            expectImage(std::vector<uint32_t>(static_cast<size_t>(width) * height, background), c.name);
-        else
-            expectImage(expected(coverage, black, static_cast<int32_t>(left), static_cast<int32_t>(top)), c.name);
+        expectImage(clippedText(coverage, c), c.name);
+    }
+}
+
+// The image drawn into is a view of a larger one, so every pixel just past
+// its edges is memory the test can read: a clip that lets one row or column
+// too many through writes there, where a plain image would only have memory
+// it does not own (past its last row, or before its first).
+struct GuardedFontTest : ::testing::Test {
+    static constexpr int32_t guard = 3;  // rows and columns on every side
+    // A top byte that every write clears, even one without coverage.
+    static constexpr Color guardColour = 0xA55A3CC3;
+
+    Image frame{clipWidth + 2 * guard, clipHeight + 2 * guard};
+    Image image;
+    Font font{&image, BRIVOKE_TEST_FONT, 24};
+
+    void SetUp() override {
+        ASSERT_NE(font.getTtfFont(), nullptr);
+        frame.view(&image, guard, guard, guard + clipWidth, guard + clipHeight);
+        ASSERT_EQ(image.getWidth(), static_cast<uint32_t>(clipWidth));
+        ASSERT_EQ(image.getHeight(), static_cast<uint32_t>(clipHeight));
+    }
+    void TearDown() override {
+        if (font.getTtfFont()) TTF_CloseFont(font.getTtfFont());
+    }
+
+    void expectFrame(const std::vector<uint32_t>& inside, const std::string& what) const {
+        int mismatches = 0;
+        for (int32_t y = 0; y < static_cast<int32_t>(frame.getHeight()); ++y)
+            for (int32_t x = 0; x < static_cast<int32_t>(frame.getWidth()); ++x) {
+                const int32_t ix = x - guard, iy = y - guard;
+                const bool isInside = ix >= 0 && ix < clipWidth && iy >= 0 && iy < clipHeight;
+                const uint32_t want = isInside ? inside[static_cast<size_t>(iy) * clipWidth + ix] : guardColour;
+                const uint32_t got = *frame.pixelAt(x, y);
+                if (got != want && ++mismatches <= 3)
+                    ADD_FAILURE() << what << ": " << (isInside ? "pixel (" : "guard pixel (") << ix << ", " << iy
+                                  << ") is 0x" << std::hex << got << ", expected 0x" << want << std::dec;
+            }
+        EXPECT_EQ(mismatches, 0) << what;
+    }
+};
+
+TEST_F(GuardedFontTest, WritesNoPixelPastAnyEdge) {
+    const char* text = "Clip 42";
+    const Coverage coverage = render(font.getTtfFont(), text);
+    for (const ClipCase& c : clipCases) {
+        Canvas(&frame).fill(guardColour);
+        Canvas(&image).fill(background);
+        font.drawText(text, black, c.x, c.y, c.align);
+        expectFrame(clippedText(coverage, c), c.name);
     }
 }
 

@@ -56,7 +56,8 @@ TEST(ImagePitch, IsFourTimesTheNextPowerOfTwo) {
 }
 
 TEST(ImagePitch, WidthsWhosePitchHasNoSigned32BitValueGiveZero) {
-    // These used to wrap the pitch to 0 or, above 2^31, never leave the loop.
+    // A pitch computed in 32 bits would wrap here, to a negative value or 0,
+    // and above 2^31 a 32-bit search for the power of two would never end.
     for (uint32_t width : {(1u << 28) + 1, 1u << 30, (1u << 31) + 1, UINT32_MAX}) {
         int32_t pitch = -1, shift = -1;
         Image::computePitch(width, pitch, shift);

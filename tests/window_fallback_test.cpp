@@ -1,6 +1,8 @@
-// The window on a machine that offers no accelerated renderer: SDL's dummy
-// video driver has none, only the software one. This file is its own
-// process, so the driver can be chosen before the first window starts SDL.
+// The window on a machine that offers no accelerated renderer and no sound:
+// SDL's dummy video driver has only the software renderer, and an audio
+// driver that does not exist makes the first window's SDL_Init of timer,
+// audio and video fail as a whole. This file is its own process, so both
+// drivers can be chosen before the first window starts SDL.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 namespace {
 
 const bool dummyDriverChosen = setenv("SDL_VIDEODRIVER", "dummy", 1) == 0;
+const bool missingAudioDriverChosen = setenv("SDL_AUDIODRIVER", "no-such-driver", 1) == 0;
 
 constexpr uint32_t clearColour = 0x000000;  // the renderer's draw colour, never set
 
@@ -40,6 +43,8 @@ struct SoftwareWindow : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(dummyDriverChosen);
+        ASSERT_TRUE(missingAudioDriverChosen);
+        ASSERT_NE(window.getSdlWindow(), nullptr) << "no window: " << SDL_GetError();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
         paintPattern(image);
     }
@@ -73,6 +78,13 @@ TEST_F(SoftwareWindow, FallsBackToTheRendererSdlCanGive) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(SDL_CreateRenderer(bare, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC), nullptr);
     SDL_DestroyWindow(bare);
+}
+
+// Video alone is started again after the failed SDL_Init; audio stays off.
+TEST_F(SoftwareWindow, OpensWhereAudioCannotStart) {
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "audio started, so SDL_Init did not fail";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_NE(window.getRenderer(), nullptr);
 }
 
 TEST_F(SoftwareWindow, PresentShowsTheImagePixelForPixel) {
