@@ -315,9 +315,9 @@ TEST_F(AnalysisFixture, PathProductsAreFormedLeftToRight) {
 // Triangle, every alpha and beta 1, gamma 1, 1 and 3. States: node 0 the
 // fastest digit, its neighbours 1, 2; node 1's 0, 2; node 2's 0, 1. So
 // 2 = (1, 2, 0), 3 = (2, 2, 0), 5 = (2, 0, 1), 6 = (1, 2, 1), 0 = (1, 0, 0).
-//   2 and 5: every node targets a node that has just moved elsewhere, so
-//   every move is plain and certain: 2 -> 5 -> 2, whatever the gammas. They
-//   share no pointer, so both are marked.
+//   2 and 5: each node targets a higher node, or a lower one that has just
+//   moved elsewhere, so every move is plain and certain: 2 -> 5 -> 2,
+//   whatever the gammas. They share no pointer, so both are marked.
 //   3: node 0 moves onto 1; node 1 (target 0) contests with it, 0.5 each.
 //   Node 0 wins: node 1 keeps 2, and node 2 contests with node 1 (weights
 //   3/4, 1/4): 0.125 to 2, 0.375 to 6. Node 1 wins: it points at 0, node 2's
