@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,10 @@ void StatisticsFile::createMissing() {
 bool StatisticsFile::startReplacement(const struct stat& previous) {
     // A rename would split the file from its other names.
     if (previous.st_nlink != 1) return false;
+    // Extended attributes, an access control list among them, stay with the
+    // old inode; a file system without them has none to lose.
+    const ssize_t attributes = flistxattr(descriptor, nullptr, 0);
+    if (attributes > 0 || (attributes < 0 && errno != ENOTSUP)) return false;
     std::string target = fileName;
     struct stat name;
     if (lstat(fileName.c_str(), &name) != 0) return false;

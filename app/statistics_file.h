@@ -7,9 +7,10 @@
 // A regular file is then replaced in one of two ways, and a run that fails
 // before its last step leaves the previous file exactly as it was:
 // - written under a temporary name beside it and renamed over it, where the
-//   new file can differ from the old in its inode number alone: one link, and
-//   an owner, group and permission bits (0777) the process can give the
-//   temporary, in a directory where it can create one;
+//   new file can differ from the old in its inode number alone: one link, no
+//   extended attributes (an access control list among them), and an owner,
+//   group and permission bits (0777) the process can give the temporary, in a
+//   directory where it can create one;
 // - otherwise kept in memory and written in place, truncated and written in
 //   one go once the report is complete. Only a failure of that last write
 //   loses the previous content, and it is named.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -572,6 +573,13 @@ const FileCase fileCases[] = {
          makeFile("d/stat1.txt", 07775, nobody, nogroup);
      },
      nobody, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0775, nobody, nogroup, false},
+    {"ExtendedAttributesStayWithTheFile",
+     [] {
+         makeDirectory("d", 0755, 0, 0);
+         makeFile("d/stat1.txt", 0644, 0, 0);
+         ASSERT_EQ(setxattr("d/stat1.txt", "user.origin", "lab", 3, 0), 0) << std::strerror(errno);
+     },
+     0, RLIM_INFINITY, nullptr, false, "d/stat1.txt", false, 0644, 0, 0, true},
     {"AWritableFileInADirectoryTheUserCannotWrite",
      [] {
          makeDirectory("d", 0755, nobody, nogroup);

@@ -168,9 +168,9 @@ const KeyACase keyACases[] = {
       {"1011", 0.27, 0.83, 0.15},
       {"1101", 0.95, 0.33, 0.6},
       {"1110", 0.48, 0.71, 0.35}}},
-    // Certain moves beside uncertain ones: some states marked, some not; a
-    // gamma sum of 0 between nodes 2 and 3.
-    {"c4-marked-and-unmarked",
+    // Certain moves beside uncertain ones, and a gamma sum of 0 between nodes
+    // 2 and 3; no state has a certain successor chain, so none is marked.
+    {"c4-gamma-sum-zero",
      {{"0101", 1.0, 1.0, 0.3}, {"1010", 1.0, 1.0, 1.0}, {"0101", 1.0, 0.75, 0.0}, {"1010", 0.0, 1.0, 0.0}}},
     {"d4-unequal",
      {{"0111", 1.0, 0.5, 0.25}, {"1010", 0.75, 1.0, 1.0}, {"1101", 1.0, 1.0, 0.5}, {"1010", 0.5, 0.25, 0.75}}},
