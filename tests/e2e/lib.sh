@@ -18,6 +18,7 @@ APP_OUT=
 APP_ERR=
 WID=
 E2E_MOUNTS=()  # file systems a script mounted, unmounted at the end
+E2E_PIDS=()    # helper processes a script started, ended at the end
 
 # SDL's own choices, not the program's: the X11 video driver, no sound device.
 unset SDL_VIDEODRIVER
@@ -46,7 +47,10 @@ e2e_cleanup() {
         kill "$E2E_XVFB_PID" 2>/dev/null || true
         wait "$E2E_XVFB_PID" 2>/dev/null || true
     fi
-    local mount
+    local pid mount
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
     for mount in "${E2E_MOUNTS[@]}"; do
         umount "$mount" 2>/dev/null || true
     done
