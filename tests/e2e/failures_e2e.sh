@@ -19,12 +19,10 @@ wait_file() {
     done
 }
 
-# No display: one line with SDL's reason and status 1, not a loop without a window.
-free_display=0
-while [ -e "/tmp/.X11-unix/X$free_display" ] || [ -e "/tmp/.X$free_display-lock" ]; do
-    free_display=$((free_display + 1))
-done
-for display in "" ":$free_display"; do
+# No display: one line with SDL's reason and status 1, not a loop without a
+# window. The named display is one no server can serve, whatever else runs
+# here: it holds no display number, so Xlib asks no server at all.
+for display in "" ":none"; do
     dir=$(new_workdir)
     if [ -n "$display" ]; then environment=(env DISPLAY="$display"); else environment=(env -u DISPLAY); fi
     status=0
