@@ -17,6 +17,7 @@ APP_DIR=
 APP_OUT=
 APP_ERR=
 WID=
+START_STATUS=
 E2E_MOUNTS=()  # file systems a script mounted, unmounted at the end
 E2E_PIDS=()    # helper processes a script started, ended at the end
 
@@ -150,7 +151,7 @@ wait_write() {
 # launch DIR COMMAND...: the program in DIR, started by COMMAND (an exec with
 # its redirections), then its window. On a loaded machine SDL now and then
 # loses the X server at start; the program then ends with status 1 and says so
-# on APP_OUT, and gets two more tries.
+# on APP_OUT, and gets two more tries. Any other end at start fails at once.
 launch() {
     APP_DIR=$1
     shift
@@ -159,19 +160,26 @@ launch() {
         (cd "$APP_DIR" && "$@") &
         APP_PID=$!
         window_or_exit && break
-        [ -n "$APP_OUT" ] && grep -qE '^(cannot open the window|lost the display): ' "$APP_OUT" || break
-        echo "note: start $attempt found no display: $(head -n 1 "$APP_OUT"); starting again"
+        if [ "$attempt" -lt 3 ] && [ -n "$APP_OUT" ] &&
+           grep -qE '^(cannot open the window|lost the display): ' "$APP_OUT"; then
+            echo "note: start $attempt found no display (\"$(head -n 1 "$APP_OUT")\"); starting again"
+            continue
+        fi
+        APP_PID=
+        fail "the program ended at start with exit status $START_STATUS"
     done
     await_window
 }
 
-# window_or_exit: true once the program has a window, false if it ends first.
+# window_or_exit: true once the program has a window, false if it ends first
+# (its exit status is then in START_STATUS).
 window_or_exit() {
     local i
     for i in $(seq 1 300); do
         xdotool search --onlyvisible --name '^brivoke app$' >/dev/null 2>&1 && return 0
         if ! kill -0 "$APP_PID" 2>/dev/null; then
-            wait "$APP_PID" 2>/dev/null
+            START_STATUS=0
+            wait "$APP_PID" 2>/dev/null || START_STATUS=$?
             return 1
         fi
         sleep 0.1
