@@ -49,9 +49,10 @@ using XDisplayStringFunction = char* (*)(void* display);
 
 XDisplayStringFunction displayString = nullptr;
 
-// Xlib's own handler calls exit(), and SDL's shutdown at exit then waits for
-// ever on the dead connection; so the exit handlers are skipped. Nothing is
-// being written when Xlib notices, so the flushed output is whole.
+// Xlib's own handler calls exit(), whose handlers run SDL's shutdown on the
+// dead connection, where it can wait for ever; so they are skipped. Xlib
+// notices the loss only inside a call into it, never while output or a
+// statistics file is being written, so the flushed output is whole.
 int endOnLostDisplay(void* display) {
     std::cout << "lost the display: " << displayString(display) << std::endl;
     std::fflush(nullptr);
