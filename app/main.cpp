@@ -130,6 +130,19 @@ void openMissingStandardDescriptors() {
     }
 }
 
+// SDL's handlers for Ctrl+C and SIGTERM only queue SDL_QUIT, but without
+// SA_RESTART they make a write that waits for a slow reader fail, and
+// standard output then stays failed for the rest of the run.
+void restartWritesAfterQuitSignals() {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action = {};
+        if (sigaction(signal, nullptr, &action) != 0) continue;
+        if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+        action.sa_flags |= SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -147,6 +160,7 @@ int main(int argc, char* argv[]) {
         std::cout << "cannot open the window: " << SDL_GetError() << std::endl;
         return 1;
     }
+    restartWritesAfterQuitSignals();
     Canvas canvas(&image);
     Font bigFont(&image, "Ubuntu-R.ttf", 24);
     Font smallFont(&image, "Ubuntu-R.ttf", 20);

@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -11,6 +14,8 @@ namespace {
 
 // SDL is initialised by the first window of the process, and only once.
 bool sdlInitialized = false;
+// The end on a lost display is set up once, by the first window whose video starts.
+bool lostDisplayHandled = false;
 
 // Where no accelerated renderer with vertical synchronisation exists (a
 // machine without one, SDL's dummy video driver), take what SDL can give
@@ -34,6 +39,35 @@ void avoidWindowlessVideoDrivers() {
         drivers += name;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// Xlib, loaded by SDL's X11 driver at run time, is reached the same way, so
+// the program needs no link to it. Its Display is opaque here.
+using XIOErrorHandler = int (*)(void* display);
+using XSetIOErrorHandlerFunction = XIOErrorHandler (*)(XIOErrorHandler handler);
+using XDisplayStringFunction = char* (*)(void* display);
+
+XDisplayStringFunction displayString = nullptr;
+
+// Xlib's own handler calls exit(), whose handlers run SDL's shutdown on the
+// dead connection, where it can wait for ever; so they are skipped. Xlib
+// notices the loss only inside a call into it, never while output or a
+// statistics file is being written, so the flushed output is whole.
+int endOnLostDisplay(void* display) {
+    std::cout << "lost the display: " << displayString(display) << std::endl;
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void handleLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (!xlib) return;
+    auto setHandler =
+        reinterpret_cast<XSetIOErrorHandlerFunction>(SDL_LoadFunction(xlib, "XSetIOErrorHandler"));
+    displayString = reinterpret_cast<XDisplayStringFunction>(SDL_LoadFunction(xlib, "XDisplayString"));
+    if (setHandler && displayString) setHandler(endOnLostDisplay);
 }
 
 }  // namespace
@@ -64,6 +98,10 @@ Window::Window(Image* source, const char* title, int32_t x, int32_t y, int32_t w
     // SDL's error says why, and nothing more is asked of SDL that would
     // replace it.
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (!lostDisplayHandled) {
+        handleLostDisplay();
+        lostDisplayHandled = true;
+    }
     sdlWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_RESIZABLE);
     if (sdlWindow) renderer = createRenderer(sdlWindow);
 }

@@ -6,7 +6,9 @@
 // present uploads the whole image straight from its memory. The first window
 // of the process initialises SDL and registers its shutdown at exit. With no
 // display to show it on, no window is made: getSdlWindow() is null and SDL's
-// error says why.
+// error says why. Under X11, losing the display later ends the process at
+// once with status 1 and the line "lost the display: " and the display's name
+// on standard output; the exit handlers are not run.
 #pragma once
 
 #include <cstdint>

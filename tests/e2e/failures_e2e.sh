@@ -19,12 +19,10 @@ wait_file() {
     done
 }
 
-# No display: one line with SDL's reason and status 1, not a loop without a window.
-free_display=0
-while [ -e "/tmp/.X11-unix/X$free_display" ] || [ -e "/tmp/.X$free_display-lock" ]; do
-    free_display=$((free_display + 1))
-done
-for display in "" ":$free_display"; do
+# No display: one line with SDL's reason and status 1, not a loop without a
+# window. The named display is one no server can serve, whatever else runs
+# here: it holds no display number, so Xlib asks no server at all.
+for display in "" ":none"; do
     dir=$(new_workdir)
     if [ -n "$display" ]; then environment=(env DISPLAY="$display"); else environment=(env -u DISPLAY); fi
     status=0
@@ -120,22 +118,38 @@ reports=$(grep -cx 'DATA:' "$APP_OUT")
 [ "$reports" -ge 3 ] || fail "A held for 2 s printed $reports reports"
 pass "A held: $reports reports"
 
-# One frame after the close request: it is drawn once every key queued before
-# the request has taken effect, so the window's last damage (every present
-# makes some) comes after the last key-3 run has written its last line.
-last_progress='analize: 100%; calculation: 100.000%'
-runs=$(grep -cxF "$last_progress" "$APP_OUT")
+stop_app
+
+# One frame after the close request, drawn once every key queued before the
+# request has taken effect. Key 3 writes stat3.txt, here a pipe that nobody
+# reads until the request is queued behind the eight presses; every present
+# damages the whole window, so those damages after the last output count the
+# frames after the last key 3.
+dir=$(new_workdir)
+mkfifo "$dir/stat3.txt"
+start_app "$dir"
 press 3 3 3 3 3 3 3 3
-until [ "$(grep -c '^analize: ' "$APP_OUT")" -gt 0 ] &&
-      [ "$(tail -n 1 "$APP_OUT")" != "$last_progress" ]; do
-    kill -0 "$APP_PID" || fail "the program ended during key 3"
-    sleep 0.02
+deadline=$((SECONDS + 30))
+until grep -q wait_for_partner "/proc/$APP_PID/wchan" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "key 3 did not wait for a reader of stat3.txt"
+    sleep 0.05
 done
-read -r frames last_damage < <("${E2E_PROBE[@]}" close-counting "$WID" 600) ||
-    fail "the window did not end after the close request"
+"${E2E_PROBE[@]}" close-counting "$WID" 600 "$dir/close-sent" >"$dir/damages.txt" &
+probe=$!
+E2E_PIDS+=("$probe")
+deadline=$((SECONDS + 30))
+until [ -e "$dir/close-sent" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the close request was not sent"
+    sleep 0.05
+done
+# Every run opens the pipe again.
+/usr/bin/python3 -c 'import sys; [open(sys.argv[1], "rb").read() for run in range(8)]' "$dir/stat3.txt" &
+E2E_PIDS+=("$!")
+wait "$probe" || fail "the window did not end after the close request"
 wait_exit 600
-[ "$(grep -cxF "$last_progress" "$APP_OUT")" -eq $((runs + 8)) ] || fail "not every key 3 took effect"
+last_progress='analize: 100%; calculation: 100.000%'
+[ "$(grep -cxF "$last_progress" "$APP_OUT")" -eq 8 ] || fail "not every key 3 took effect"
 last_output=$(stat -c %.9Y "$APP_OUT")
-awk -v damage="$last_damage" -v output="$last_output" 'BEGIN { exit !(damage > output) }' ||
-    fail "no frame after the last key 3 and the close request (last damage $last_damage, last output $last_output)"
-pass "one frame after the close request; exit status 0"
+frames=$(awk -v output="$last_output" '$1 > output { n++ } END { print n + 0 }' "$dir/damages.txt")
+[ "$frames" -eq 1 ] || fail "$frames frames after the last key 3 and the close request, not 1"
+pass "one frame after the close request and the keys before it; exit status 0"

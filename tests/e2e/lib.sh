@@ -17,7 +17,9 @@ APP_DIR=
 APP_OUT=
 APP_ERR=
 WID=
+START_STATUS=
 E2E_MOUNTS=()  # file systems a script mounted, unmounted at the end
+E2E_PIDS=()    # helper processes a script started, ended at the end
 
 # SDL's own choices, not the program's: the X11 video driver, no sound device.
 unset SDL_VIDEODRIVER
@@ -46,7 +48,10 @@ e2e_cleanup() {
         kill "$E2E_XVFB_PID" 2>/dev/null || true
         wait "$E2E_XVFB_PID" 2>/dev/null || true
     fi
-    local mount
+    local pid mount
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
     for mount in "${E2E_MOUNTS[@]}"; do
         umount "$mount" 2>/dev/null || true
     done
@@ -63,6 +68,8 @@ e2e_begin() {
     # A timeout's signal must still reach the cleanup, or a mount stays behind.
     trap 'exit 1' TERM INT
     local displayfile="$E2E_TMP/display"
+    # A script that lost its server begins again: the old number must not be read.
+    rm -f "$displayfile"
     Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$displayfile" 2>"$E2E_TMP/xvfb.log" &
     E2E_XVFB_PID=$!
     local i
@@ -72,6 +79,14 @@ e2e_begin() {
     done
     [ -s "$displayfile" ] || { cat "$E2E_TMP/xvfb.log" >&2; fail "Xvfb did not start"; }
     export DISPLAY=":$(head -n 1 "$displayfile")"
+}
+
+# end_display: our X server ends, as a session that ends or a server that
+# crashes takes the display from under its clients.
+end_display() {
+    kill -TERM "$E2E_XVFB_PID"
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+    E2E_XVFB_PID=
 }
 
 # A fresh working directory holding only the font.
@@ -94,10 +109,49 @@ exec_logged() {
     exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR"
 }
 
+# exec_slowly: as exec_logged, but standard output is a pipe to a reader
+# slower than the program, until the file $READER_GATE exists.
+exec_slowly() {
+    exec "$E2E_BIN" > >(slow_reader "$READER_GATE" >"$APP_OUT") 2>"$APP_ERR"
+}
+
+# slow_reader GATE: copies standard input to standard output, one line every
+# 20 ms while the file GATE does not exist, then at full speed. It gives up
+# once the directory of GATE is gone, so a failed script leaves no reader.
+slow_reader() {
+    /usr/bin/python3 -c '
+import os, sys, time
+source, gate = sys.stdin.buffer, sys.argv[1]
+while not os.path.exists(gate):
+    if not os.path.isdir(os.path.dirname(gate)):
+        sys.exit(1)
+    line = source.readline()
+    if not line:
+        sys.exit(0)
+    os.write(1, line)
+    time.sleep(0.02)
+while True:
+    chunk = source.read1(65536)
+    if not chunk:
+        break
+    os.write(1, chunk)
+' "$1"
+}
+
+# wait_write SECONDS: until the program waits in a write to a pipe.
+wait_write() {
+    local deadline=$((SECONDS + $1))
+    until grep -q pipe_write "/proc/$APP_PID/wchan" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the program did not wait in a write within $1 s"
+        kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while its write was awaited"
+        sleep 0.05
+    done
+}
+
 # launch DIR COMMAND...: the program in DIR, started by COMMAND (an exec with
 # its redirections), then its window. On a loaded machine SDL now and then
 # loses the X server at start; the program then ends with status 1 and says so
-# on APP_OUT, and gets two more tries.
+# on APP_OUT, and gets two more tries. Any other end at start fails at once.
 launch() {
     APP_DIR=$1
     shift
@@ -106,19 +160,26 @@ launch() {
         (cd "$APP_DIR" && "$@") &
         APP_PID=$!
         window_or_exit && break
-        [ -n "$APP_OUT" ] && grep -q '^cannot open the window: ' "$APP_OUT" || break
-        echo "note: start $attempt found no display: $(head -n 1 "$APP_OUT"); starting again"
+        if [ "$attempt" -lt 3 ] && [ -n "$APP_OUT" ] &&
+           grep -qE '^(cannot open the window|lost the display): ' "$APP_OUT"; then
+            echo "note: start $attempt found no display (\"$(head -n 1 "$APP_OUT")\"); starting again"
+            continue
+        fi
+        APP_PID=
+        fail "the program ended at start with exit status $START_STATUS"
     done
     await_window
 }
 
-# window_or_exit: true once the program has a window, false if it ends first.
+# window_or_exit: true once the program has a window, false if it ends first
+# (its exit status is then in START_STATUS).
 window_or_exit() {
     local i
     for i in $(seq 1 300); do
         xdotool search --onlyvisible --name '^brivoke app$' >/dev/null 2>&1 && return 0
         if ! kill -0 "$APP_PID" 2>/dev/null; then
-            wait "$APP_PID" 2>/dev/null
+            START_STATUS=0
+            wait "$APP_PID" 2>/dev/null || START_STATUS=$?
             return 1
         fi
         sleep 0.1

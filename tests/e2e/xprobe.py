@@ -8,10 +8,13 @@
   xprobe.py wait-hash WID SECONDS X Y W H (same|differ) DIGEST
                                            wait until the region's digest is
                                            (or is no longer) the given one
-  xprobe.py close-counting WID SECONDS    send the close request and count
-                                           the window's damage until it is
-                                           gone; print the count and the wall
-                                           clock time of the last damage
+  xprobe.py close-counting WID SECONDS [GATE]
+                                           send the close request (then, once
+                                           the server has taken it, create the
+                                           file GATE); until the window is
+                                           gone, print the wall clock time of
+                                           every damage that covers all of it,
+                                           one a line
 
 A probe is X,Y,RRGGBB (the pixel within 3 per channel of the colour) or
 X,Y,!RRGGBB (the pixel more than 3 away from it in some channel).
@@ -82,22 +85,27 @@ def send_close(d, window):
     d.flush()
 
 
-def close_counting(d, window, limit):
-    """Every present of the program damages its window."""
+def close_counting(d, window, limit, gate):
+    """Every present of the program damages its whole window."""
     d.damage_query_version()
     window.change_attributes(event_mask=X.StructureNotifyMask)
     window.damage_create(damage.DamageReportRawRectangles)
     send_close(d, window)
+    if gate:
+        d.sync()
+        open(gate, "w").close()
     deadline = time.monotonic() + limit
-    count, last = 0, 0.0
+    times = []
     while True:
         while d.pending_events():
             e = d.next_event()
             # The extension registers a copy of its event class, named alike.
             if type(e).__name__ == "DamageNotify":
-                count, last = count + 1, time.time()
+                area, whole = e.area, e.drawable_geometry
+                if (area.x, area.y, area.width, area.height) == (0, 0, whole.width, whole.height):
+                    times.append(time.time())
             elif e.type in (X.DestroyNotify, X.UnmapNotify):
-                print(count, "%.6f" % last)
+                print("".join("%.6f\n" % t for t in times), end="")
                 return 0
         remaining = deadline - time.monotonic()
         if remaining <= 0:
@@ -113,7 +121,7 @@ def main(argv):
         send_close(d, window)
         return 0
     if command == "close-counting":
-        return close_counting(d, window, float(argv[3]))
+        return close_counting(d, window, float(argv[3]), argv[4] if len(argv) > 4 else None)
     if command == "size":
         geometry = window.get_geometry()
         print(geometry.width, geometry.height)
