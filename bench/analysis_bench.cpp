@@ -10,9 +10,14 @@
 //   - the same bytes with the literal k-step product (tests/literal_product.h)
 //     for a ring of seven nodes;
 //   - the seconds per unit of work that AnalysisCost assumes, measured afresh,
-//     and its estimate against the measured time of whole analyses, the
-//     largest of them near the limit.
-// Then the timed benchmarks of K5 and C7 (options 29, text discarded).
+//     standard output going to a file, a pipe and a terminal;
+//   - AnalysisCost's estimate against whole analyses, each as key A or a batch
+//     experiment makes it, to a file, a pipe and a terminal (the median of
+//     three runs), the largest of them near the limit; and the largest
+//     measured/estimated ratio of each destination. `--estimates_only` runs
+//     this part alone.
+// Then the timed benchmarks of K5 and C7 (options 29, text discarded);
+// `--benchmark_filter=NONE` leaves them out.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -401,11 +406,11 @@ std::vector<NodeSpec> pathGraph(int n, double alpha = 1.0) {
     return specs;
 }
 
-// Node 0 joined to every other node, and no other edge: n - 1 states.
-std::vector<NodeSpec> starGraph(int n, double alpha) {
+// Node `hub` joined to every other node, and no other edge: n - 1 states.
+std::vector<NodeSpec> starGraph(int n, int hub, double alpha) {
     std::vector<NodeSpec> specs(n);
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) specs[i].links.push_back((i == 0) != (j == 0) ? 1u : 0u);
+        for (int j = 0; j < n; ++j) specs[i].links.push_back((i == hub) != (j == hub) ? 1u : 0u);
         specs[i].alpha = alpha;
     }
     return specs;
@@ -500,8 +505,9 @@ bool checkEstimates() {
          batchOptions, 16},
         {"path of 12", pathGraph(12), Caller::keyA, keyAOptions, 16},
         {"path of 12, alpha 0.5 on node 0", withAlpha(pathGraph(12), 0, 0, 0.5), Caller::keyA, keyAOptions, 16},
-        {"star of 15, alpha 0.5 but on node 1", withAlpha(starGraph(15, 0.5), 1, 1, 1.0), Caller::keyA,
-         keyAOptions, 16},
+        {"star of 15, hub first, every alpha 0.5", starGraph(15, 0, 0.5), Caller::keyA, keyAOptions, 16},
+        // Every outcome the estimate counts is enumerated.
+        {"star of 20, hub last, every alpha 0.5", starGraph(20, 19, 0.5), Caller::keyA, keyAOptions, 16},
         {"ring of 11", ringGraph(11), Caller::batch, batchOptions, 16},
         {"ring of 11, key A", ringGraph(11), Caller::keyA, keyAOptions, 16},
         {"ring of 10, every alpha 0.5", ringGraph(10, 0.5), Caller::batch, batchOptions, 16},
@@ -556,6 +562,7 @@ BENCHMARK(BM_AnalyzeC7)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--estimates_only") return checkEstimates() ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     compareWithFloor();

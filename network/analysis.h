@@ -105,6 +105,7 @@ public:
     int64_t outcomes = 0;      // complete outcomes enumerated
     int64_t multiplyAdds = 0;  // terms of the k-step products, by the form each row took
     int64_t gatheredRows = 0;  // rows of the k-step products that took the gather
+
     SparseRows transitionRows;     // P's nonzero entries by row
     SparseRows transitionColumns;  // by column: line c lists the rows i and P[i][c]
 
@@ -138,7 +139,8 @@ constexpr int32_t maxStatesWithoutRowProgress = 256;
 enum class ProductForm { scatter, gather };
 
 // The cheaper form for a row that takes `scatterTerms` multiply-adds by
-// scattering and `gatherTerms` by gathering; the scatter on a tie.
+// scattering and `gatherTerms` by gathering, a scattered term costing two and
+// a half gathered ones (it goes to a total in memory); the scatter on a tie.
 ProductForm cheaperForm(double scatterTerms, double gatherTerms);
 // The form that sparseRowProduct takes for row `row` of `previous`.
 ProductForm productFormFor(const AnalysisContext& context, const SparseRows& previous, int32_t row);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -52,6 +54,25 @@ std::vector<std::string> thinnedComplete() {
     rows[0][1] = rows[1][0] = rows[2][3] = rows[3][2] = '0';
     return rows;
 }
+
+// Standard output into `text` while it lives, its settings put back after.
+class StdoutInto {
+public:
+    explicit StdoutInto(std::ostringstream& text)
+        : saved(std::cout.rdbuf(text.rdbuf())), flags(std::cout.flags()), precision(std::cout.precision()) {}
+    ~StdoutInto() {
+        std::cout.rdbuf(saved);
+        std::cout.flags(flags);
+        std::cout.precision(precision);
+    }
+    StdoutInto(const StdoutInto&) = delete;
+    StdoutInto& operator=(const StdoutInto&) = delete;
+
+private:
+    std::streambuf* saved;
+    std::ios::fmtflags flags;
+    std::streamsize precision;
+};
 
 // Counts what the analysis writes: the newlines, the flushes and, through
 // the facet below, the numbers.
@@ -283,9 +304,10 @@ TEST_F(CostFixture, RefusesAndAcceptsNearTheLimit) {
         }
         std::ostringstream report;
         std::ostringstream progress;
-        std::streambuf* saved = std::cout.rdbuf(progress.rdbuf());
-        network.analyze(report, c.options, 16, c.blockColumns);
-        std::cout.rdbuf(saved);
+        {
+            StdoutInto capture(progress);
+            network.analyze(report, c.options, 16, c.blockColumns);
+        }
         // An analysis that ran anyway wrote thousands of lines; two say enough.
         EXPECT_EQ(firstLines(report.str(), 2), "");
         EXPECT_EQ(firstLines(progress.str(), 2), c.expected);
@@ -337,8 +359,32 @@ TEST_F(CostFixture, CountsTheTextAnAnalysisWrites) {
     }
 }
 
-// The multiply-adds and the stored entries of the k-step products, as the
-// product takes them, stay within the estimate.
+// A row progress line follows every row of every k-step matrix only above
+// 256 states: 256 states get the matrix lines alone.
+TEST_F(CostFixture, WritesRowProgressOnlyAbove256States) {
+    const struct {
+        const char* network;
+        std::vector<std::string> rows;
+        int64_t lines;  // enumeration, row and matrix lines
+    } cases[] = {
+        {"ring of 8, 256 states", ring(8), 256 + 15},
+        {"324 states", thinnedComplete(), 324 + 15 * 324 + 15},
+    };
+    for (const auto& c : cases) {
+        loadDigits(c.rows);
+        std::ostringstream report;
+        std::ostringstream progress;
+        {
+            StdoutInto capture(progress);
+            network.analyze(report, ReportOption::progress, 16, 16);
+        }
+        const std::string text = progress.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << c.network;
+    }
+}
+
+// The outcomes and the multiply-adds of the k-step products, as the analysis
+// takes them, stay within the estimate.
 TEST_F(CostFixture, BoundsTheWorkOfTheProducts) {
     const struct {
         const char* network;
