@@ -274,9 +274,9 @@ TEST_F(CostFixture, RefusesAndAcceptsNearTheLimit) {
         {"K5, every alpha 0.5, one column a block", complete(5), alphas(5, 0.5), 31, 1, true,
          "analize: refused, the analysis needs about 95.0e3 outcomes, 485.5e6 multiply-adds and 6.3e6"
          " printed values, about 12.1 s; the limit is 10 s\n",
-         "matrix lines, 1024 blocks"},
+         "matrix values and lines, 1024 blocks"},
         {"K5, every alpha 0.5, two columns a block", complete(5), alphas(5, 0.5), 31, 2, false, "7.2",
-         "matrix lines, 512 blocks"},
+         "matrix values and lines, 512 blocks"},
         {"path of 12, node 0 alpha 0.5", path(12), alphas(12, 1.0, 0, 0, 0.5), 31, 16, false, "9.5",
          "products, 22-decimal values"},
         {"star of 22, hub last, every alpha 0.5", star(22, 21), alphas(22, 0.5), 31, 16, true,
