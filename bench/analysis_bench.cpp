@@ -571,6 +571,8 @@ int main(int argc, char** argv) {
     const bool honest = checkEstimates();
     const bool same = compareWithLiteral("C7", ringGraph(7)) &&
                       compareWithLiteral("C7, mixed parameters", withMixedParameters(ringGraph(7)));
+    std::filesystem::remove(scratchDirectory / "analysis_bench_report.txt");
+    std::filesystem::remove(scratchDirectory / "analysis_bench_progress.txt");
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
