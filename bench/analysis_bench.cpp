@@ -10,11 +10,19 @@
 //   - the same bytes with the literal k-step product (tests/literal_product.h)
 //     for a ring of seven nodes;
 //   - the seconds per unit of work that AnalysisCost assumes, measured afresh,
-//     and its estimate against the measured time of whole analyses, the
-//     largest of them near the limit.
-// Then the timed benchmarks of K5 and C7 (options 29, text discarded).
+//     standard output going to a file, a pipe and a terminal;
+//   - AnalysisCost's estimate against whole analyses, each as key A or a batch
+//     experiment makes it, to a file, a pipe and a terminal (the median of
+//     three runs), the largest of them near the limit; and the largest
+//     measured/estimated ratio of each destination. `--estimates_only` runs
+//     this part alone.
+// Then the timed benchmarks of K5 and C7 (options 29, text discarded);
+// `--benchmark_filter=NONE` leaves them out.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +38,10 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "app/statistics_file.h"
 
 #include "graphics/font.h"
 #include "graphics/image.h"
@@ -261,6 +272,109 @@ bool compareWithLiteral(const char* name, const std::vector<NodeSpec>& specs) {
     return same;
 }
 
+// ------------------------------------------------ where the text goes
+
+enum class Sink { file, pipe, terminal };
+
+const char* nameOf(Sink sink) {
+    switch (sink) {
+        case Sink::file: return "file";
+        case Sink::pipe: return "pipe";
+        case Sink::terminal: return "terminal";
+    }
+    return "";
+}
+
+// A file, or a pipe or a pseudo-terminal whose far end a reader drains as
+// fast as it can, the kindest reader a pipe or a terminal can have.
+class Destination {
+public:
+    explicit Destination(Sink sink) : sink(sink) {
+        if (sink == Sink::file) {
+            path = (scratchDirectory / "analysis_bench_sink.txt").string();
+            writeEnd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            return;
+        }
+        if (sink == Sink::pipe) {
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                readEnd = ends[0];
+                writeEnd = ends[1];
+            }
+        } else {
+            ::openpty(&readEnd, &writeEnd, nullptr, nullptr, nullptr);
+        }
+        path = "/proc/self/fd/" + std::to_string(writeEnd);
+        drainer = std::thread([fd = readEnd] {
+            static char buffer[1 << 16];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+        });
+    }
+    ~Destination() {
+        ::close(writeEnd);
+        if (drainer.joinable()) drainer.join();
+        if (readEnd >= 0) ::close(readEnd);
+        if (sink == Sink::file) std::filesystem::remove(path);
+    }
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+
+    int descriptor() const { return writeEnd; }
+    const std::string& name() const { return path; }
+
+private:
+    Sink sink;
+    int readEnd = -1;
+    int writeEnd = -1;
+    std::string path;
+    std::thread drainer;
+};
+
+// Standard output, the descriptor that key A and the progress lines write
+// to, sent to the destination while it lives.
+class StdoutTo {
+public:
+    explicit StdoutTo(const Destination& destination) {
+        std::cout.flush();
+        std::fflush(stdout);
+        saved = ::dup(1);
+        ::dup2(destination.descriptor(), 1);
+    }
+    ~StdoutTo() {
+        std::cout.flush();
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+    }
+    StdoutTo(const StdoutTo&) = delete;
+    StdoutTo& operator=(const StdoutTo&) = delete;
+
+private:
+    int saved;
+};
+
+enum class Caller { keyA, batch };
+
+// One analysis as its caller makes it: key A writes everything to standard
+// output, a batch experiment its report to a statistics file and the
+// progress to standard output.
+double analyzeTo(Sink sink, Network& network, Caller caller, int32_t options, int32_t columns) {
+    Destination destination(sink);
+    StdoutTo redirect(destination);
+    if (caller == Caller::keyA) {
+        const auto start = std::chrono::steady_clock::now();
+        network.analyze(std::cout, options, horizon, columns);
+        return secondsSince(start);
+    }
+    StatisticsFile file(destination.name().c_str());
+    const auto start = std::chrono::steady_clock::now();
+    network.analyze(file.stream(), options, horizon, columns);
+    const double seconds = secondsSince(start);
+    file.close();
+    return seconds;
+}
+
 // ------------------------------------------------- the estimate, checked
 
 // Every node joined to three others: six nodes, 729 states.
@@ -282,61 +396,152 @@ std::vector<NodeSpec> thinnedComplete() {
     return specs;
 }
 
-// The units measured on their own: an outcome per node of its tree, a
-// printed value, a flushed line.
+// n nodes in a row: 2^(n-2) states, and values of 2n - 2 decimals.
+std::vector<NodeSpec> pathGraph(int n, double alpha = 1.0) {
+    std::vector<NodeSpec> specs(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) specs[i].links.push_back(j == i + 1 || j == i - 1 ? 1u : 0u);
+        specs[i].alpha = alpha;
+    }
+    return specs;
+}
+
+// Node `hub` joined to every other node, and no other edge: n - 1 states.
+std::vector<NodeSpec> starGraph(int n, int hub, double alpha) {
+    std::vector<NodeSpec> specs(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) specs[i].links.push_back((i == hub) != (j == hub) ? 1u : 0u);
+        specs[i].alpha = alpha;
+    }
+    return specs;
+}
+
+// Nodes first to last with another alpha.
+std::vector<NodeSpec> withAlpha(std::vector<NodeSpec> specs, int first, int last, double alpha) {
+    for (int i = first; i <= last; ++i) specs[i].alpha = alpha;
+    return specs;
+}
+
+// The units measured on their own, the text written as key A writes it.
 void measureUnits() {
     Lab lab(ringGraph(10, 0.5));
     AnalysisContext context(lab.network);
     auto start = std::chrono::steady_clock::now();
     context.fillTransition([](int32_t) {});
     const double enumeration = secondsSince(start) / (static_cast<double>(context.outcomes) * (10 + 1));
+    std::printf("units: %.2f ns per outcome and node (ring of 10, alpha 0.5)\n", enumeration * 1e9);
 
-    std::ofstream file(scratchDirectory / "analysis_bench_units.txt", std::ios::trunc);
-    start = std::chrono::steady_clock::now();
-    for (int32_t v = 0; v < 1000000; ++v) {
-        file << std::fixed << std::setprecision(8) << std::setw(10) << truncateDigits(v * 1e-6, 8) << "  ";
-        if (v % 1024 == 1023) file << '\n';
+    for (const Sink sink : {Sink::file, Sink::pipe, Sink::terminal}) {
+        double valueSeconds[3] = {};
+        const int32_t digits[3] = {6, 12, 22};
+        double labelSeconds = 0.0;
+        double lineSeconds = 0.0;
+        {
+            Destination destination(sink);
+            StdoutTo redirect(destination);
+            for (int32_t kind = 0; kind < 3; ++kind) {
+                start = std::chrono::steady_clock::now();
+                for (int32_t v = 0; v < 300000; ++v) {
+                    std::cout << std::fixed << std::setprecision(digits[kind]) << std::setw(digits[kind] + 2)
+                              << truncateDigits(v / 300001.0, digits[kind]) << "  ";
+                    if (v % 1024 == 1023) std::cout << '\n';
+                }
+                valueSeconds[kind] = secondsSince(start) / 300000;
+            }
+            start = std::chrono::steady_clock::now();
+            for (int32_t v = 0; v < 300000; ++v) {
+                std::cout << std::setw(2) << v % 12;
+                if (v % 1024 == 1023) std::cout << '\n';
+            }
+            labelSeconds = secondsSince(start) / 300000;
+            start = std::chrono::steady_clock::now();
+            for (int32_t l = 0; l < 20000; ++l) std::cout << "analize: 100%; calculation:   6.667%" << std::endl;
+            lineSeconds = secondsSince(start) / 20000;
+        }
+        std::printf("units, standard output to a %s: %.0f, %.0f and %.0f ns per value of 6, 12 and 22 decimals, "
+                    "%.0f ns per label number, %.2f us per line\n",
+                    nameOf(sink), valueSeconds[0] * 1e9, valueSeconds[1] * 1e9, valueSeconds[2] * 1e9,
+                    labelSeconds * 1e9, lineSeconds * 1e6);
     }
-    const double value = secondsSince(start) / 1e6;
-    start = std::chrono::steady_clock::now();
-    for (int32_t l = 0; l < 20000; ++l) file << "analize: 100%; calculation:   6.667%" << std::endl;
-    const double line = secondsSince(start) / 20000;
-    std::printf("units: %.2f ns per outcome and node (ring of 10, alpha 0.5), %.0f ns per value, %.2f us per line\n",
-                enumeration * 1e9, value * 1e9, line * 1e6);
 }
 
-// Whole analyses, report and progress to files, against their estimate.
+// The estimate's seconds by the work they are for.
+std::string partsOf(const AnalysisCost& cost) {
+    AnalysisCost enumeration;
+    enumeration.outcomes = cost.outcomes;
+    enumeration.nodeCount = cost.nodeCount;
+    AnalysisCost stored;
+    stored.storedEntries = cost.storedEntries;
+    AnalysisCost text;
+    text.values = cost.values;
+    text.lines = cost.lines;
+    char parts[160];
+    std::snprintf(parts, sizeof parts, "outcomes %.2f s, products %.2f s, stored entries %.2f s, text %.2f s",
+                  enumeration.seconds(), cost.productSeconds, stored.seconds(), text.seconds());
+    return parts;
+}
+
+// Whole analyses against their estimate, each to a file, a pipe and a
+// terminal, the median of three runs; the largest measured/estimated ratio
+// of each destination is the margin the estimate keeps.
 bool checkEstimates() {
     const struct {
         const char* name;
         std::vector<NodeSpec> specs;
+        Caller caller;
         int32_t options;
+        int32_t columns;
     } cases[] = {
-        {"K5", completeGraph(5), batchOptions},
-        {"K5, mixed parameters", withMixedParameters(completeGraph(5)), keyAOptions},
-        {"C7, mixed parameters", withMixedParameters(ringGraph(7)), keyAOptions},
-        {"ring of 9, mixed parameters", withMixedParameters(ringGraph(9)), keyAOptions},
-        {"324 states, mixed parameters", withMixedParameters(thinnedComplete()), keyAOptions},
-        {"prism, every alpha 0.5", prismGraph(0.5), keyAOptions},
-        {"ring of 10", ringGraph(10), keyAOptions},
-        {"ring of 11", ringGraph(11), batchOptions},
-        {"ring of 10, every alpha 0.5", ringGraph(10, 0.5), batchOptions},
+        {"K5", completeGraph(5), Caller::batch, batchOptions, 16},
+        {"K5, mixed parameters", withMixedParameters(completeGraph(5)), Caller::keyA, keyAOptions, 16},
+        {"C7, mixed parameters", withMixedParameters(ringGraph(7)), Caller::keyA, keyAOptions, 16},
+        {"ring of 9, every alpha 0.5", ringGraph(9, 0.5), Caller::keyA, keyAOptions, 16},
+        {"324 states, mixed parameters", withMixedParameters(thinnedComplete()), Caller::keyA, keyAOptions, 16},
+        {"324 states, one column a block", thinnedComplete(), Caller::keyA, keyAOptions, 1},
+        {"prism, every alpha 0.5", prismGraph(0.5), Caller::keyA, keyAOptions, 16},
+        {"ring of 10", ringGraph(10), Caller::keyA, keyAOptions, 16},
+        {"ring of 10, three columns a block", ringGraph(10), Caller::keyA, keyAOptions, 3},
+        {"ring of 10, alpha 0.5 on nodes 0 to 2", withAlpha(ringGraph(10), 0, 2, 0.5), Caller::batch,
+         batchOptions, 16},
+        {"path of 12", pathGraph(12), Caller::keyA, keyAOptions, 16},
+        {"path of 12, alpha 0.5 on node 0", withAlpha(pathGraph(12), 0, 0, 0.5), Caller::keyA, keyAOptions, 16},
+        {"star of 15, hub first, every alpha 0.5", starGraph(15, 0, 0.5), Caller::keyA, keyAOptions, 16},
+        // Every outcome the estimate counts is enumerated.
+        {"star of 20, hub last, every alpha 0.5", starGraph(20, 19, 0.5), Caller::keyA, keyAOptions, 16},
+        {"ring of 11", ringGraph(11), Caller::batch, batchOptions, 16},
+        {"ring of 11, key A", ringGraph(11), Caller::keyA, keyAOptions, 16},
+        {"ring of 10, every alpha 0.5", ringGraph(10, 0.5), Caller::batch, batchOptions, 16},
     };
-    bool honest = true;
+    double largest[3] = {};
+    const char* largestCase[3] = {"", "", ""};
     for (const auto& c : cases) {
         Lab lab(c.specs);
-        const AnalysisCost cost = estimateCost(lab.network, c.options, horizon, blockColumns);
+        const AnalysisCost cost = estimateCost(lab.network, c.options, horizon, c.columns);
         if (cost.seconds() > maxAnalysisSeconds) {
-            std::printf("%s, options %d: refused, estimate %.1f s\n", c.name, c.options, cost.seconds());
+            std::printf("%s, options %d: refused, estimate %.1f s (%s)\n", c.name, c.options, cost.seconds(),
+                        partsOf(cost).c_str());
             continue;
         }
-        const FileRun run = analyzeToFiles(lab.network, c.options);
-        const bool within = run.seconds <= cost.seconds();
-        honest = honest && within;
-        std::printf("%s, options %d: %.3f s, estimate %.3f s (%.1f times)%s\n", c.name, c.options, run.seconds,
-                    cost.seconds(), cost.seconds() / run.seconds, within ? "" : "  ESTIMATE TOO LOW");
+        std::printf("%s, options %d, %d columns a block, estimate %.3f s (%s):", c.name, c.options, c.columns,
+                    cost.seconds(), partsOf(cost).c_str());
+        for (const Sink sink : {Sink::file, Sink::pipe, Sink::terminal}) {
+            std::vector<double> runs;
+            for (int repeat = 0; repeat < 3; ++repeat)
+                runs.push_back(analyzeTo(sink, lab.network, c.caller, c.options, c.columns));
+            const double ratio = median(runs) / cost.seconds();
+            const int s = static_cast<int>(sink);
+            if (ratio > largest[s]) {
+                largest[s] = ratio;
+                largestCase[s] = c.name;
+            }
+            std::printf(" %s %.3f s (%.2f)", nameOf(sink), median(runs), ratio);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
     }
-    return honest;
+    std::printf("largest measured/estimated: file %.2f (%s), pipe %.2f (%s), terminal %.2f (%s)\n", largest[0],
+                largestCase[0], largest[1], largestCase[1], largest[2], largestCase[2]);
+    return largest[0] <= 1.0 && largest[1] <= 1.0 && largest[2] <= 1.0;
 }
 
 // ------------------------------------------------------------ timed runs
@@ -357,6 +562,7 @@ BENCHMARK(BM_AnalyzeC7)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--estimates_only") return checkEstimates() ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     compareWithFloor();
@@ -365,6 +571,8 @@ int main(int argc, char** argv) {
     const bool honest = checkEstimates();
     const bool same = compareWithLiteral("C7", ringGraph(7)) &&
                       compareWithLiteral("C7, mixed parameters", withMixedParameters(ringGraph(7)));
+    std::filesystem::remove(scratchDirectory / "analysis_bench_report.txt");
+    std::filesystem::remove(scratchDirectory / "analysis_bench_progress.txt");
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -31,15 +31,18 @@ int32_t degreeOf(const Network& network, int32_t node) {
 // The chance that a node outside a contest keeps its pointer.
 double keepChance(double alpha, double beta) { return 1 - alpha * beta; }
 
-// Seconds per unit on the machine the benchmark ran on, rounded up from the
-// slowest of the cases it measured (bench/analysis_bench prints them afresh).
-// An outcome's cost grows with the levels of its tree, so it counts per node.
+// Seconds per unit, rounded up from the slowest that bench/analysis_bench
+// measured on a busy machine, the text going to a file, a pipe or a
+// terminal; the counts they multiply are bounds themselves, so that the
+// estimate stays above the time an analysis takes. An outcome's cost grows
+// with the levels of its tree, so it counts per node. A value may be a double
+// of 22 decimals, and every line is flushed.
 constexpr double secondsPerOutcomeNode = 4.5e-9;
 constexpr double secondsPerGatherTerm = 2.0e-9;
-constexpr double secondsPerScatterTerm = 2.5 * secondsPerGatherTerm;  // the ratio sparseRowProduct assumes
+constexpr double secondsPerScatterTerm = 2.5 * secondsPerGatherTerm;
 constexpr double secondsPerStoredEntry = 8.0e-9;
-constexpr double secondsPerValue = 4.5e-7;
-constexpr double secondsPerLine = 1.6e-6;
+constexpr double secondsPerValue = 9.0e-7;
+constexpr double secondsPerLine = 5.0e-6;
 
 }  // namespace
 
@@ -370,20 +373,48 @@ void gatherRow(AnalysisContext& context, const SparseRows& previous, int32_t row
 
 }  // namespace
 
-void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
-    // The gather takes every nonzero of P and spreads the row out in full, but
-    // each of its terms costs less.
+ProductForm cheaperForm(double scatterTerms, double gatherTerms) {
+    return scatterTerms * secondsPerScatterTerm > gatherTerms * secondsPerGatherTerm ? ProductForm::gather
+                                                                                     : ProductForm::scatter;
+}
+
+namespace {
+
+// The multiply-adds of each form for a row: the scatter takes the P rows of
+// the row's entries, the gather every nonzero of P and spreads the row out
+// in full.
+int64_t scatterTermsOf(const AnalysisContext& context, const SparseRows& previous, int32_t row) {
     const std::vector<int32_t>& pStart = context.transitionRows.start;
-    int64_t scatterTerms = 0;
+    int64_t terms = 0;
     for (int32_t e = previous.start[row]; e < previous.start[row + 1]; ++e) {
         const int32_t i = previous.column[e];
-        scatterTerms += pStart[i + 1] - pStart[i];
+        terms += pStart[i + 1] - pStart[i];
     }
-    const int64_t gatherTerms = static_cast<int64_t>(context.transitionRows.column.size()) + context.stateCount;
-    if (scatterTerms * secondsPerScatterTerm > gatherTerms * secondsPerGatherTerm)
+    return terms;
+}
+
+int64_t gatherTermsOf(const AnalysisContext& context) {
+    return static_cast<int64_t>(context.transitionRows.column.size()) + context.stateCount;
+}
+
+}  // namespace
+
+ProductForm productFormFor(const AnalysisContext& context, const SparseRows& previous, int32_t row) {
+    return cheaperForm(static_cast<double>(scatterTermsOf(context, previous, row)),
+                       static_cast<double>(gatherTermsOf(context)));
+}
+
+void sparseRowProduct(AnalysisContext& context, const SparseRows& previous, int32_t row, SparseRows& next) {
+    const int64_t scatterTerms = scatterTermsOf(context, previous, row);
+    const int64_t gatherTerms = gatherTermsOf(context);
+    if (cheaperForm(static_cast<double>(scatterTerms), static_cast<double>(gatherTerms)) == ProductForm::gather) {
+        ++context.gatheredRows;
+        context.multiplyAdds += gatherTerms;
         gatherRow(context, previous, row, next);
-    else
+    } else {
+        context.multiplyAdds += scatterTerms;
         scatterRow(context, previous, row, next);
+    }
 }
 
 MarkedSums AnalysisContext::sumMarked(int32_t horizon, RowProduct product,
@@ -451,7 +482,7 @@ void countText(AnalysisCost& cost, double count, int32_t n, int32_t options, int
     }
     if ((options & ReportOption::progress) != 0) {
         const double products = std::max(horizon - 1, 0);
-        const double rowLines = count > 256 ? products * count : 0.0;
+        const double rowLines = count > maxStatesWithoutRowProgress ? products * count : 0.0;
         cost.values += count + rowLines + products;
         cost.lines += count + rowLines + products + 2.0;
     }
@@ -519,7 +550,7 @@ AnalysisCost estimateCost(const Network& network, int32_t options, int32_t horiz
     double reached = perRow;
     for (int32_t k = 1; k < horizon; ++k) {
         const double scatterTerms = std::min(reached * perRow, nonzeros);
-        const bool scatter = scatterTerms * secondsPerScatterTerm <= gatherTerms * secondsPerGatherTerm;
+        const bool scatter = cheaperForm(scatterTerms, gatherTerms) == ProductForm::scatter;
         cost.multiplyAdds += count * (scatter ? scatterTerms : gatherTerms);
         cost.productSeconds +=
             count * (scatter ? scatterTerms * secondsPerScatterTerm : gatherTerms * secondsPerGatherTerm);

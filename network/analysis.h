@@ -101,7 +101,11 @@ public:
     int32_t depth;
     double probability;
 
-    int64_t outcomes = 0;          // complete outcomes enumerated, for checking AnalysisCost
+    // What the work took, for checking AnalysisCost and the product's choice of form.
+    int64_t outcomes = 0;      // complete outcomes enumerated
+    int64_t multiplyAdds = 0;  // terms of the k-step products, by the form each row took
+    int64_t gatheredRows = 0;  // rows of the k-step products that took the gather
+
     SparseRows transitionRows;     // P's nonzero entries by row
     SparseRows transitionColumns;  // by column: line c lists the rows i and P[i][c]
 
@@ -126,8 +130,24 @@ private:
 
 ContestShares contestShares(const Network& network, int32_t d, int32_t t);
 
+// With more states than this, the progress writes a line after every row of
+// every k-step matrix.
+constexpr int32_t maxStatesWithoutRowProgress = 256;
+
+// The two forms of a row of the k-step product: the row's entries times P's
+// rows, or P's columns over the row spread out in full.
+enum class ProductForm { scatter, gather };
+
+// The cheaper form for a row that takes `scatterTerms` multiply-adds by
+// scattering and `gatherTerms` by gathering, a scattered term costing two and
+// a half gathered ones (it goes to a total in memory); the scatter on a tie.
+ProductForm cheaperForm(double scatterTerms, double gatherTerms);
+// The form that sparseRowProduct takes for row `row` of `previous`.
+ProductForm productFormFor(const AnalysisContext& context, const SparseRows& previous, int32_t row);
+
 // The k-step product over the nonzero entries of both factors, or, for a row
-// of H(k-1) with so many that this is cheaper, over P's nonzero entries alone.
+// of H(k-1) with so many that this is cheaper, over P's nonzero entries alone
+// (productFormFor).
 // Every term is finite and not negative and each total starts at +0, so a
 // skipped zero term would have changed no bit: each entry comes out as the
 // literal product gives it.

@@ -189,7 +189,7 @@ void analyzeWith(const Network& network, std::ostream& out, const int32_t& optio
     const MarkedSums sums = context.sumMarked(
         horizon, product,
         [&](int32_t k, int32_t r) {
-            if (progress && count > 256)
+            if (progress && count > maxStatesWithoutRowProgress)
                 writeCalculationProgress(100 * ((k - 1) + static_cast<double>(r) / count) / (horizon - 1));
         },
         [&](int32_t k) {
