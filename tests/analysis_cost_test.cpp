@@ -17,27 +17,6 @@
 
 namespace {
 
-std::vector<std::string> ring(int n) {
-    std::vector<std::string> rows(n, std::string(n, '0'));
-    for (int i = 0; i < n; ++i) {
-        rows[i][(i + 1) % n] = '1';
-        rows[i][(i + n - 1) % n] = '1';
-    }
-    return rows;
-}
-
-std::vector<std::string> path(int n) {
-    std::vector<std::string> rows(n, std::string(n, '0'));
-    for (int i = 0; i + 1 < n; ++i) rows[i][i + 1] = rows[i + 1][i] = '1';
-    return rows;
-}
-
-std::vector<std::string> complete(int n) {
-    std::vector<std::string> rows(n, std::string(n, '1'));
-    for (int i = 0; i < n; ++i) rows[i][i] = '0';
-    return rows;
-}
-
 // Node `hub` joined to every other node: n - 1 states. The other nodes
 // contest with a hub numbered below them; a hub numbered last contests with
 // the node it targets.
@@ -50,7 +29,7 @@ std::vector<std::string> star(int n, int hub) {
 
 // Five fully joined nodes without the edges 0-1 and 2-3: 324 states.
 std::vector<std::string> thinnedComplete() {
-    std::vector<std::string> rows = complete(5);
+    std::vector<std::string> rows = completeRows(5);
     rows[0][1] = rows[1][0] = rows[2][3] = rows[3][2] = '0';
     return rows;
 }
@@ -187,7 +166,7 @@ TEST(ProductForm, TheCheaperOneByItsTerms) {
 // K5 has 1024 states and 2129 nonzeros in P, so a gather takes 3153 terms;
 // a row of H(k-1) over the states 0 to m-1 scatters over their rows of P.
 TEST_F(CostFixture, EachRowTakesTheFormItsTermsChoose) {
-    loadDigits(complete(5));
+    loadDigits(completeRows(5));
     AnalysisContext context(network);
     context.fillTransition([](int32_t) {});
     context.buildSparseTransition();
@@ -253,31 +232,31 @@ TEST_F(CostFixture, RefusesAndAcceptsNearTheLimit) {
         const char* expected;  // the refusal line, or the estimate's seconds to one decimal
         const char* reason;
     } cases[] = {
-        {"ring of 11", ring(11), alphas(11, 1.0), 31, 16, true,
+        {"ring of 11", ringRows(11), alphas(11, 1.0), 31, 16, true,
          "analize: refused, the analysis needs about 157.5e3 outcomes, 4.9e9 multiply-adds and 7.2e6"
          " printed values, about 18.3 s; the limit is 10 s\n", "products and the matrix section"},
-        {"ring of 11, table only", ring(11), alphas(11, 1.0), 29, 16, true,
+        {"ring of 11, table only", ringRows(11), alphas(11, 1.0), 29, 16, true,
          "analize: refused, the analysis needs about 157.5e3 outcomes, 4.9e9 multiply-adds and 90.2e3"
          " printed values, about 10.6 s; the limit is 10 s\n", "products"},
-        {"ring of 10, nodes 0 to 2 alpha 0.5", ring(10), alphas(10, 1.0, 0, 2, 0.5), 31, 16, true,
+        {"ring of 10, nodes 0 to 2 alpha 0.5", ringRows(10), alphas(10, 1.0, 0, 2, 0.5), 31, 16, true,
          "analize: refused, the analysis needs about 291.6e3 outcomes, 4.5e9 multiply-adds and 1.8e6"
          " printed values, about 11.1 s; the limit is 10 s\n",
          "products, with contests of three branches"},
-        {"ring of 10, nodes 0 to 2 alpha 0.5, table only", ring(10), alphas(10, 1.0, 0, 2, 0.5), 29, 16, false, "9.3",
+        {"ring of 10, nodes 0 to 2 alpha 0.5, table only", ringRows(10), alphas(10, 1.0, 0, 2, 0.5), 29, 16, false, "9.3",
          "products, with contests of three branches"},
-        {"ring of 10, two columns a block", ring(10), alphas(10, 1.0), 31, 2, true,
+        {"ring of 10, two columns a block", ringRows(10), alphas(10, 1.0), 31, 2, true,
          "analize: refused, the analysis needs about 52.5e3 outcomes, 821.9e6 multiply-adds and 6.3e6"
          " printed values, about 10.2 s; the limit is 10 s\n",
          "matrix values and lines, 512 blocks"},
-        {"ring of 10, three columns a block", ring(10), alphas(10, 1.0), 31, 3, false, "7.8",
+        {"ring of 10, three columns a block", ringRows(10), alphas(10, 1.0), 31, 3, false, "7.8",
          "matrix values and lines, 342 blocks"},
-        {"K5, every alpha 0.5, one column a block", complete(5), alphas(5, 0.5), 31, 1, true,
+        {"K5, every alpha 0.5, one column a block", completeRows(5), alphas(5, 0.5), 31, 1, true,
          "analize: refused, the analysis needs about 95.0e3 outcomes, 485.5e6 multiply-adds and 6.3e6"
          " printed values, about 12.1 s; the limit is 10 s\n",
          "matrix values and lines, 1024 blocks"},
-        {"K5, every alpha 0.5, two columns a block", complete(5), alphas(5, 0.5), 31, 2, false, "7.2",
+        {"K5, every alpha 0.5, two columns a block", completeRows(5), alphas(5, 0.5), 31, 2, false, "7.2",
          "matrix values and lines, 512 blocks"},
-        {"path of 12, node 0 alpha 0.5", path(12), alphas(12, 1.0, 0, 0, 0.5), 31, 16, false, "9.5",
+        {"path of 12, node 0 alpha 0.5", pathRows(12), alphas(12, 1.0, 0, 0, 0.5), 31, 16, false, "9.5",
          "products, 22-decimal values"},
         {"star of 22, hub last, every alpha 0.5", star(22, 21), alphas(22, 0.5), 31, 16, true,
          "analize: refused, the analysis needs about 132.1e6 outcomes, 16.5e3 multiply-adds and 2.8e3"
@@ -287,8 +266,8 @@ TEST_F(CostFixture, RefusesAndAcceptsNearTheLimit) {
          "outcomes: no contests but the hub's, every plain level of two branches"},
         {"star of 15, hub first, every alpha 0.5", star(15, 0), alphas(15, 0.5), 31, 16, false, "9.6",
          "outcomes: fourteen contests of three branches"},
-        {"ring of 9, every alpha 0.5", ring(9), alphas(9, 0.5), 31, 16, false, "4.7", "products"},
-        {"K5, the third batch experiment", complete(5), alphas(5, 1.0), 29, 16, false, "0.5", "products"},
+        {"ring of 9, every alpha 0.5", ringRows(9), alphas(9, 0.5), 31, 16, false, "4.7", "products"},
+        {"K5, the third batch experiment", completeRows(5), alphas(5, 1.0), 29, 16, false, "0.5", "products"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.network) + ", options " + std::to_string(c.options) + ": " + c.reason);
@@ -319,7 +298,7 @@ TEST_F(CostFixture, RefusesAndAcceptsNearTheLimit) {
 // The estimate's numbers and lines are those the analyses write, report and
 // progress together, and every line is flushed, as its cost per line assumes.
 TEST_F(CostFixture, CountsTheTextAnAnalysisWrites) {
-    std::vector<std::string> withIsolatedNode = path(4);
+    std::vector<std::string> withIsolatedNode = pathRows(4);
     withIsolatedNode.push_back("00000");
     for (std::string& row : withIsolatedNode) row.resize(5, '0');
     const struct {
@@ -329,17 +308,17 @@ TEST_F(CostFixture, CountsTheTextAnAnalysisWrites) {
         int32_t horizon;
         int32_t blockColumns;
     } cases[] = {
-        {"K3", complete(3), 31, 16, 16},
-        {"K3", complete(3), 31, 16, 3},
-        {"K3", complete(3), 2, 16, 1},
-        {"K3", complete(3), 30, 16, 1024},
-        {"K3", complete(3), 28, 5, 16},
-        {"K3", complete(3), 24, 16, 16},
-        {"K3", complete(3), 8, 16, 16},
-        {"K3", complete(3), 1, 16, 16},
-        {"K3", complete(3), 0, 16, 16},
-        {"K3", complete(3), 31, 1, 16},
-        {"K3", complete(3), 31, 0, 16},
+        {"K3", completeRows(3), 31, 16, 16},
+        {"K3", completeRows(3), 31, 16, 3},
+        {"K3", completeRows(3), 2, 16, 1},
+        {"K3", completeRows(3), 30, 16, 1024},
+        {"K3", completeRows(3), 28, 5, 16},
+        {"K3", completeRows(3), 24, 16, 16},
+        {"K3", completeRows(3), 8, 16, 16},
+        {"K3", completeRows(3), 1, 16, 16},
+        {"K3", completeRows(3), 0, 16, 16},
+        {"K3", completeRows(3), 31, 1, 16},
+        {"K3", completeRows(3), 31, 0, 16},
         {"the start-up network", {"0000", "0000", "0000", "0000"}, 31, 16, 16},
         {"a path of four and a node without edges", withIsolatedNode, 31, 16, 7},
         {"324 states", thinnedComplete(), 29, 16, 16},
@@ -367,7 +346,7 @@ TEST_F(CostFixture, WritesRowProgressOnlyAbove256States) {
         std::vector<std::string> rows;
         int64_t lines;  // enumeration, row and matrix lines
     } cases[] = {
-        {"ring of 8, 256 states", ring(8), 256 + 15},
+        {"ring of 8, 256 states", ringRows(8), 256 + 15},
         {"324 states", thinnedComplete(), 324 + 15 * 324 + 15},
     };
     for (const auto& c : cases) {
@@ -391,10 +370,10 @@ TEST_F(CostFixture, BoundsTheWorkOfTheProducts) {
         std::vector<std::string> rows;
         std::vector<double> alpha;
     } cases[] = {
-        {"K5", complete(5), alphas(5, 1.0)},
-        {"K5, every alpha 0.5", complete(5), alphas(5, 0.5)},
-        {"ring of 8, nodes 0 to 2 alpha 0.5", ring(8), alphas(8, 1.0, 0, 2, 0.5)},
-        {"path of 9", path(9), alphas(9, 1.0)},
+        {"K5", completeRows(5), alphas(5, 1.0)},
+        {"K5, every alpha 0.5", completeRows(5), alphas(5, 0.5)},
+        {"ring of 8, nodes 0 to 2 alpha 0.5", ringRows(8), alphas(8, 1.0, 0, 2, 0.5)},
+        {"path of 9", pathRows(9), alphas(9, 1.0)},
         {"324 states, every alpha 0.25", thinnedComplete(), alphas(5, 0.25)},
     };
     for (const auto& c : cases) {

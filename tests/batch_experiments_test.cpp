@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "app/statistics_file.h"
 #include "graphics/image.h"
 #include "network/network.h"
+#include "tests/scratch_directory.h"
 #include "tests/test_font.h"
 
 namespace {
@@ -52,13 +54,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // What an experiment leaves in the model, for comparing two runs.
 struct ModelState {
     int32_t nodeCount;
@@ -72,22 +67,9 @@ struct ModelState {
 // Each test runs in a fresh directory of its own and sees standard output as text.
 class BatchExperiments : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousDirectory = fs::current_path();
-        // A parameterised test's name holds a "/", which would nest the directory.
-        std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(testName.begin(), testName.end(), '/', '-');
-        workDirectory = fs::temp_directory_path() /
-                        ("brivoke-batch-" + std::to_string(::getpid()) + "-" + testName);
-        fs::remove_all(workDirectory);
-        fs::create_directories(workDirectory);
-        fs::current_path(workDirectory);
-    }
+    void SetUp() override { workDirectory = scratch.emplace("brivoke-batch-").path(); }
 
-    void TearDown() override {
-        fs::current_path(previousDirectory);
-        fs::remove_all(workDirectory);
-    }
+    void TearDown() override { scratch.reset(); }
 
     // Runs the experiment and returns what it wrote to standard output.
     std::string run(void (*experiment)(Network&)) {
@@ -107,7 +89,7 @@ protected:
     Canvas canvas{&image};
     TestFont font{&image, BRIVOKE_TEST_FONT, 20};
     Network network{canvas, font, font};
-    fs::path previousDirectory;
+    std::optional<ScratchDirectory> scratch;
     fs::path workDirectory;
 };
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/batch_experiments.h"
 #include "graphics/image.h"
 #include "network/network.h"
+#include "tests/scratch_directory.h"
 #include "tests/test_font.h"
 
 namespace {
@@ -28,13 +30,6 @@ namespace fs = std::filesystem;
 bool regenerating() {
     const char* value = std::getenv("BRIVOKE_REGENERATE_GOLDEN");
     return value != nullptr && std::string(value) == "1";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -78,20 +73,9 @@ void expectGolden(const std::string& name, const std::string& actual) {
 // Standard output as text, and a fresh working directory for the files.
 class GoldenOutput : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousDirectory = fs::current_path();
-        workDirectory = fs::temp_directory_path() /
-                        ("brivoke-golden-" + std::to_string(::getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(workDirectory);
-        fs::create_directories(workDirectory);
-        fs::current_path(workDirectory);
-    }
+    void SetUp() override { scratch.emplace("brivoke-golden-"); }
 
-    void TearDown() override {
-        fs::current_path(previousDirectory);
-        fs::remove_all(workDirectory);
-    }
+    void TearDown() override { scratch.reset(); }
 
     template <typename Action>
     std::string captureStandardOutput(Action action) {
@@ -113,8 +97,7 @@ protected:
     Canvas canvas{&image};
     TestFont font{&image, BRIVOKE_TEST_FONT, 20};
     Network network{canvas, font, font};
-    fs::path previousDirectory;
-    fs::path workDirectory;
+    std::optional<ScratchDirectory> scratch;
 };
 
 TEST_F(GoldenOutput, BatchExperimentsWriteTheirFilesAndProgressAsBefore) {

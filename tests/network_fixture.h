@@ -11,6 +11,29 @@
 #include <string>
 #include <vector>
 
+// Adjacency rows of the graphs the tests reach for most: a ring (each node
+// joined to both neighbours), a path and a complete graph of n nodes.
+inline std::vector<std::string> ringRows(int n) {
+    std::vector<std::string> rows(n, std::string(n, '0'));
+    for (int i = 0; i < n; ++i) {
+        rows[i][(i + 1) % n] = '1';
+        rows[i][(i + n - 1) % n] = '1';
+    }
+    return rows;
+}
+
+inline std::vector<std::string> pathRows(int n) {
+    std::vector<std::string> rows(n, std::string(n, '0'));
+    for (int i = 0; i + 1 < n; ++i) rows[i][i + 1] = rows[i + 1][i] = '1';
+    return rows;
+}
+
+inline std::vector<std::string> completeRows(int n) {
+    std::vector<std::string> rows(n, std::string(n, '1'));
+    for (int i = 0; i < n; ++i) rows[i][i] = '0';
+    return rows;
+}
+
 struct NetworkFixture : ::testing::Test {
     // Loads n nodes from rows of links, every parameter 1.0.
     void load(const std::vector<std::vector<uint32_t>>& rows) {

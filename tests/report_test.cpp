@@ -54,21 +54,6 @@ std::string calculationLine(double percent) {
 const std::vector<std::string> k3 = {"011", "101", "110"};
 const std::vector<std::string> p3 = {"010", "101", "010"};
 
-std::vector<std::string> ring(int n) {
-    std::vector<std::string> rows(n, std::string(n, '0'));
-    for (int i = 0; i < n; ++i) {
-        rows[i][(i + 1) % n] = '1';
-        rows[i][(i + n - 1) % n] = '1';
-    }
-    return rows;
-}
-
-std::vector<std::string> complete(int n) {
-    std::vector<std::string> rows(n, std::string(n, '1'));
-    for (int i = 0; i < n; ++i) rows[i][i] = '0';
-    return rows;
-}
-
 struct ReportFixture : NetworkFixture {
     // The report text; standard output goes to `progress`.
     std::string analyze(int32_t options, int32_t horizon = 16, int32_t blockColumns = 16) {
@@ -206,7 +191,7 @@ TEST_F(ReportFixture, ProgressLinesOfEightStates) {
 
 TEST_F(ReportFixture, RowProgressAboveTwoHundredFiftySixStates) {
     // Five fully joined nodes without the edges 0-1 and 2-3: 3*3*3*3*4 = 324 states.
-    std::vector<std::string> rows = complete(5);
+    std::vector<std::string> rows = completeRows(5);
     rows[0][1] = rows[1][0] = rows[2][3] = rows[3][2] = '0';
     loadDigits(rows);
     EXPECT_EQ(analyze(ReportOption::progress, 3), "\n\n");
@@ -260,7 +245,7 @@ TEST_F(ReportFixture, MoreNodesWidenTheMatrixValues) {
         size_t width;
     } cases[] = {{5, 10}, {7, 14}};
     for (const auto& c : cases) {
-        loadDigits(ring(c.nodes));
+        loadDigits(ringRows(c.nodes));
         const size_t count = size_t{1} << c.nodes;
         const std::vector<std::string> lines = linesOf(analyze(ReportOption::matrix, 16, 1024));
         ASSERT_EQ(lines.size(), count + 2);
@@ -297,7 +282,7 @@ TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
         {ReportOption::progress, 16, "1.234568e-01", "0.123"},
         {ReportOption::progress, 1, "1.234568e-01", "1.234568e-01"},
     };
-    loadDigits(ring(5));
+    loadDigits(ringRows(5));
     for (const auto& c : cases) {
         std::ostringstream out;
         out << std::scientific;
@@ -318,7 +303,7 @@ TEST_F(ReportFixture, LeavesTheLastSectionsSettingsOnItsStreams) {
 }
 
 TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
-    loadDigits(complete(7));
+    loadDigits(completeRows(7));
     network.pointer = {1, 2, 3, 4, 5, 6, 0};
     const auto adjacency = network.adjacency;
     EXPECT_EQ(analyze(31), "");
@@ -331,7 +316,7 @@ TEST_F(ReportFixture, RefusesTooManyStatesAndLeavesTheNetwork) {
 // Twelve nodes in a ring with every alpha 0.5 would run for minutes: refused
 // at once, with nothing on the report stream and the network as it was.
 TEST_F(ReportFixture, RefusesTooMuchWorkBeforeWritingAnything) {
-    loadDigits(ring(12));
+    loadDigits(ringRows(12));
     for (double& alpha : network.parameters[Parameter::alpha]) alpha = 0.5;
     const auto parameters = network.parameters;
     EXPECT_EQ(analyze(31), "");
@@ -350,7 +335,7 @@ TEST_F(ReportFixture, RefusesTooMuchWorkBeforeWritingAnything) {
 // What the batch experiments, the end-to-end tests and a user with a few
 // hundred states ask for stays within the limit, with room to spare.
 TEST_F(ReportFixture, KeepsAcceptingTheAnalysesInUse) {
-    std::vector<std::string> thinned = complete(5);
+    std::vector<std::string> thinned = completeRows(5);
     thinned[0][1] = thinned[1][0] = thinned[2][3] = thinned[3][2] = '0';
     const struct {
         std::vector<std::string> rows;
@@ -358,9 +343,9 @@ TEST_F(ReportFixture, KeepsAcceptingTheAnalysesInUse) {
         int32_t options;
         int32_t blockColumns;
     } cases[] = {
-        {complete(5), 1.0, 29, 16}, {ring(7), 1.0, 24, 1024},   {complete(4), 1.0, 28, 1024},
-        {k3, 1.0, 31, 16},          {ring(6), 0.5, 31, 16},     {thinned, 0.5, 31, 16},
-        {ring(9), 0.5, 31, 16},     {ring(10), 1.0, 31, 16},
+        {completeRows(5), 1.0, 29, 16}, {ringRows(7), 1.0, 24, 1024},   {completeRows(4), 1.0, 28, 1024},
+        {k3, 1.0, 31, 16},          {ringRows(6), 0.5, 31, 16},     {thinned, 0.5, 31, 16},
+        {ringRows(9), 0.5, 31, 16},     {ringRows(10), 1.0, 31, 16},
     };
     for (const auto& c : cases) {
         loadDigits(c.rows);

@@ -7,20 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/scratch_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The descriptor this process holds on a file whose path starts with prefix, or -1.
 int descriptorOn(const std::string& prefix) {
@@ -37,19 +33,13 @@ int descriptorOn(const std::string& prefix) {
 class StatisticsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousDirectory = fs::current_path();
-        workDirectory = fs::temp_directory_path() /
-                        ("brivoke-statistics-" + std::to_string(::getpid()));
-        fs::remove_all(workDirectory);
-        fs::create_directories(workDirectory);
-        fs::current_path(workDirectory);
+        workDirectory = scratch.emplace("brivoke-statistics-").path();
         original = std::cout.rdbuf(captured.rdbuf());
     }
 
     void TearDown() override {
         std::cout.rdbuf(original);
-        fs::current_path(previousDirectory);
-        fs::remove_all(workDirectory);
+        scratch.reset();
     }
 
     std::vector<std::string> directoryEntries() const {
@@ -60,7 +50,7 @@ protected:
         return names;
     }
 
-    fs::path previousDirectory;
+    std::optional<ScratchDirectory> scratch;
     fs::path workDirectory;
     std::ostringstream captured;
     std::streambuf* original = nullptr;
