@@ -1,5 +1,5 @@
-// Handles that a mouse position can hit: a circle and a rectangle. A family
-// of its own that the program never builds; the node view drags nodes by itself.
+// Handles that a mouse position can hit: a circle and a rectangle. The
+// program builds none of them: the node view drags its nodes by itself.
 #pragma once
 
 #include <cstdint>
