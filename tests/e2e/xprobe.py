@@ -82,7 +82,9 @@ def send_close(d, window):
     message = event.ClientMessage(window=window, client_type=protocols,
                                   data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip, not a flush: a busy server may drop what it has not yet
+    # read from a client that has gone, and the request would be lost.
+    d.sync()
 
 
 def close_counting(d, window, limit, gate):
@@ -92,7 +94,6 @@ def close_counting(d, window, limit, gate):
     window.damage_create(damage.DamageReportRawRectangles)
     send_close(d, window)
     if gate:
-        d.sync()
         open(gate, "w").close()
     deadline = time.monotonic() + limit
     times = []
