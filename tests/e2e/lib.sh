@@ -109,6 +109,16 @@ exec_logged() {
     exec "$E2E_BIN" >"$APP_OUT" 2>"$APP_ERR"
 }
 
+# start_app_slowly DIR: as start_app, but standard output goes through
+# slow_reader to DIR/stdout.txt, slowly until the file $READER_GATE (DIR/gate)
+# exists.
+start_app_slowly() {
+    APP_OUT="$1/stdout.txt"
+    APP_ERR="$1/stderr.txt"
+    READER_GATE="$1/gate"
+    launch "$1" exec_slowly
+}
+
 # exec_slowly: as exec_logged, but standard output is a pipe to a reader
 # slower than the program, until the file $READER_GATE exists.
 exec_slowly() {

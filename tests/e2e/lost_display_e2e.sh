@@ -45,10 +45,7 @@ pass "display lost at rest: \"$(cat "$APP_OUT")\", status 1 after $ELAPSED s"
 # the experiment runs to its end, and the next look for events sees the loss.
 e2e_begin
 dir=$(new_workdir)
-APP_OUT="$dir/stdout.txt"
-APP_ERR="$dir/stderr.txt"
-READER_GATE="$dir/gate"
-launch "$dir" exec_slowly
+start_app_slowly "$dir"
 press 3
 wait_write 30
 lose_display 30 touch "$READER_GATE"

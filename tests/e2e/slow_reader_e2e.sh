@@ -19,10 +19,7 @@ reference="$E2E_TMP/reference.txt"
 cp "$APP_OUT" "$reference"
 
 dir=$(new_workdir)
-APP_OUT="$dir/stdout.txt"
-APP_ERR="$dir/stderr.txt"
-READER_GATE="$dir/gate"
-launch "$dir" exec_slowly
+start_app_slowly "$dir"
 press 3
 wait_write 30
 kill -INT "$APP_PID"
