@@ -4,7 +4,8 @@
 // analyses to "stat1.txt", "stat2.txt" or "stat3.txt" in the working directory
 // and its progress lines to standard output. The model keeps the last graph
 // loaded. A file that cannot be written is named on standard output with the
-// reason and keeps what it held before; the experiment runs on in full.
+// reason, and the experiment runs on in full; app/statistics_file.h says when
+// the previous file stays as it was.
 #pragma once
 
 class Network;

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "app/batch_experiments.h"
+#include "app/frame.h"
 #include "app/statistics_file.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr Color background = 0x00C0C0C0;
 constexpr int32_t returnSteps = 10000;
 
 // Keys act on the press alone and by position: repeats and modifiers are not
@@ -106,15 +106,10 @@ void handleEvent(const SDL_Event& event, Window& window, Image& image, Network& 
 
 void drawFrame(Canvas& canvas, Network& network, NetworkView& view, Window& window,
                bool antialias) {
-    canvas.fill(background);
     int32_t mouseX = 0;
     int32_t mouseY = 0;
     SDL_GetMouseState(&mouseX, &mouseY);
-    network.mouseMove(mouseX, mouseY);
-    // After the panel, so that a node count it changed is laid out before drawing.
-    view.mouseMove(mouseX, mouseY);
-    network.draw(antialias);
-    view.draw(antialias);
+    drawScene(canvas, network, view, mouseX, mouseY, antialias);
     window.present();
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app/frame.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "network/network.h"
@@ -20,13 +21,7 @@ struct Frame {
     Network network{canvas, bigFont, smallFont};
     NetworkView view{network};
 
-    void draw() {
-        canvas.fill(background);
-        network.mouseMove(900, 700);
-        view.mouseMove(900, 700);
-        network.draw(true);
-        view.draw(true);
-    }
+    void draw() { drawScene(canvas, network, view, 900, 700, true); }
 };
 
 void fillOnly(benchmark::State& state) {

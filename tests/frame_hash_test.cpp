@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "graphics/image.h"
 #include "network/network.h"
 #include "network/network_view.h"
@@ -64,13 +65,7 @@ struct Frame {
     NetworkView view{network};
 
     // As the program draws a frame, with the mouse at (0, 0).
-    void drawFrame(bool antialias) {
-        canvas.fill(0x00C0C0C0);
-        network.mouseMove(0, 0);
-        view.mouseMove(0, 0);
-        network.draw(antialias);
-        view.draw(antialias);
-    }
+    void drawFrame(bool antialias) { drawScene(canvas, network, view, 0, 0, antialias); }
 
     void load(const std::vector<std::string>& rows, const std::vector<std::array<double, 3>>& parameters) {
         std::vector<NodeSpec> specs;
